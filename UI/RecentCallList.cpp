@@ -1,0 +1,23 @@
+#include "RecentCallList.h"
+
+RecentCallList g_RecentCalls;
+
+void RecentCallList::Reset() {
+  m_count = 0;
+}
+
+void RecentCallList::Add(const std::string& text) {
+  if (m_count < kMaxEntries) {
+    m_entries[m_count++] = text;
+    return;
+  }
+  for (int i = 1; i < kMaxEntries; ++i)
+    m_entries[i - 1] = std::move(m_entries[i]);
+  m_entries[kMaxEntries - 1] = text;
+}
+
+std::string RecentCallList::Get(int index) const {
+  if (index < 0 || index >= m_count)
+    return std::string();
+  return m_entries[index];
+}
