@@ -1,0 +1,19 @@
+#include "BalanceRefresh.h"
+
+#include "CallRecord.h"
+#include "WebService.h"
+
+namespace {
+const char kCallTimeReset[] = "00:00";
+}
+
+int RefreshBalance(BalanceLabels& labels, unsigned waitMs) {
+  char balance[kBalanceReplyLimit + 1];
+  // Without a reply the label keeps the balance it showed.
+  if (RequestBalance(balance, waitMs))
+    labels.ShowBalance(balance);
+  labels.ShowCallTime(kCallTimeReset);
+  SendPendingCallRecord();
+  labels.RedrawCallTime();
+  return 1;
+}

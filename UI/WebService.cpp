@@ -1,0 +1,214 @@
+#include "WebService.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "AppState.h"
+#include "ContactStore.h"
+#include "GroupStore.h"
+#include "HttpTransport.h"
+#include "WebForm.h"
+
+using openutils::WebForm;
+using openutils::WebFormException;
+
+namespace {
+
+const char kAccountScript[] = "contact.php";
+const char kContactScript[] = "contact_phone.php";
+const char kNoResponse[] = "No response from server";
+const char kUpdateError[] = "Error updating the server";
+const char kSending[] = "Sending request...";
+
+void PrintLine(const char* text) {
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void PrintContacting(const WebForm& form) {
+  std::string line = "Contacting " + form.Server() + "...";
+  PrintLine(line.c_str());
+}
+
+void StartForm(WebForm& form, const char* script) {
+  form.SetServer(g_szWebBase);
+  form.SetScript(script);
+  PrintContacting(form);
+}
+
+// A form that could not even open a session is a request without a reply; the
+// exception must not reach the window code.
+bool SendAndRead(WebForm& form, char* buffer, unsigned limit) {
+  std::memset(buffer, 0, limit + 1);
+  try {
+    return form.Send() && form.ReadReply(buffer, limit);
+  } catch (const WebFormException& e) {
+    PrintLine(e.Message().c_str());
+    buffer[0] = '\0';
+    return false;
+  }
+}
+
+bool JudgeShortRequest(WebForm& form) {
+  PrintLine(kSending);
+  char reply[kShortReplyLimit + 1];
+  if (!SendAndRead(form, reply, kShortReplyLimit)) {
+    PrintLine(kNoResponse);
+    return false;
+  }
+  if (!IsShortReplyDone(reply)) {
+    PrintLine(kUpdateError);
+    return false;
+  }
+  return true;
+}
+
+void AddContactFields(WebForm& form, const std::string& nick, const std::string& buddyacc,
+                      const std::string& groupname, const std::string& pstn1,
+                      const std::string& pstn2, const std::string& pstn3,
+                      const std::string& deftel) {
+  form.AddField("groupname", groupname);
+  form.AddField("buddyacc", buddyacc);
+  form.AddField("nick", nick);
+  form.AddField("pstn1", pstn1);
+  form.AddField("pstn2", pstn2);
+  form.AddField("pstn3", pstn3);
+  form.AddField("deftel", deftel);
+}
+
+}  // namespace
+
+bool RequestAccountCheck(const char* account, const char* resellerId) {
+  WebForm form;
+  StartForm(form, kAccountScript);
+  form.AddField("con", "checkres");
+  form.AddField("acc", account);
+  form.AddField("resid", resellerId);
+  char reply[kAccountCheckReplyLimit + 1];
+  SendAndRead(form, reply, kAccountCheckReplyLimit);
+  return IsAccountAccepted(reply);
+}
+
+bool RequestBalance(char* balance, unsigned waitMs) {
+  WebForm form;
+  StartForm(form, kAccountScript);
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  form.AddField("con", "getbalance");
+  form.AddField("acc", g_szAccount);
+  if (!IsInternetConnected())
+    return false;
+  return SendAndRead(form, balance, kBalanceReplyLimit);
+}
+
+bool FetchContacts() {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "get");
+  form.AddField("acc", g_szAccount);
+  PrintLine(kSending);
+  char reply[kContactListReplyLimit + 1];
+  std::memset(reply, 0, sizeof(reply));
+  try {
+    if (!form.Send())
+      return false;
+    if (!form.ReadReply(reply, kContactListReplyLimit)) {
+      PrintLine(kNoResponse);
+      return false;
+    }
+  } catch (const WebFormException& e) {
+    PrintLine(e.Message().c_str());
+    return false;
+  }
+  for (const ContactFields& c : ParseContactList(reply, form.BytesRead()))
+    g_Contacts.Add(c.nick, c.buddyacc, c.groupname, c.pstn1, c.pstn2, c.pstn3, c.deftel,
+                   c.usrconid);
+  return true;
+}
+
+bool FetchGroups() {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "getgro");
+  form.AddField("acc", g_szAccount);
+  PrintLine(kSending);
+  char reply[kGroupListReplyLimit + 1];
+  if (!SendAndRead(form, reply, kGroupListReplyLimit)) {
+    PrintLine(kNoResponse);
+    return false;
+  }
+  for (const std::string& name : ParseGroupList(reply, form.BytesRead()))
+    g_Groups.Add(name);
+  return true;
+}
+
+AddContactResult RequestAddContact(const std::string& nick, const std::string& buddyacc,
+                                   const std::string& groupname, const std::string& pstn1,
+                                   const std::string& pstn2, const std::string& pstn3,
+                                   const std::string& deftel) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "add");
+  form.AddField("acc", g_szAccount);
+  AddContactFields(form, nick, buddyacc, groupname, pstn1, pstn2, pstn3, deftel);
+  PrintLine(kSending);
+  char reply[kShortReplyLimit + 1];
+  if (!SendAndRead(form, reply, kShortReplyLimit))
+    return ADD_CONTACT_NO_REPLY;
+  return JudgeAddContactReply(reply);
+}
+
+bool RequestUpdateContact(int index) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "upd");
+  form.AddField("acc", g_szAccount);
+  AddContactFields(form, g_Contacts.Nick(index), g_Contacts.BuddyAcc(index),
+                   g_Contacts.GroupName(index), g_Contacts.Pstn1(index), g_Contacts.Pstn2(index),
+                   g_Contacts.Pstn3(index), g_Contacts.DefTel(index));
+  form.AddField("usrconid", g_Contacts.UsrConId(index));
+  return JudgeShortRequest(form);
+}
+
+bool RequestDeleteContact(int index) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "del");
+  form.AddField("acc", g_szAccount);
+  form.AddField("usrconid", g_Contacts.UsrConId(index));
+  return JudgeShortRequest(form);
+}
+
+bool RequestAddGroup(const std::string& name) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "addgro");
+  form.AddField("acc", g_szAccount);
+  form.AddField("groupname", name);
+  return JudgeShortRequest(form);
+}
+
+bool RequestRenameGroup(const std::string& newName, const std::string& oldName) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "updgro");
+  form.AddField("acc", g_szAccount);
+  form.AddField("groupname", oldName);
+  form.AddField("upgroupname", newName);
+  return JudgeShortRequest(form);
+}
+
+bool RequestDeleteGroup(int index) {
+  WebForm form;
+  StartForm(form, kContactScript);
+  form.AddField("con", "delgro");
+  form.AddField("acc", g_szAccount);
+  form.AddField("groupname", g_Groups.Name(index));
+  return JudgeShortRequest(form);
+}
+
+std::string CallLogAddress(const std::string& configured, const std::string& account) {
+  return configured + openutils::EncodeComponent(account);
+}

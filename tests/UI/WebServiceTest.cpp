@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "AppState.h"
+#include "BalanceRefresh.h"
+#include "CallRecord.h"
+#include "ContactStore.h"
+#include "FakeHttpTransport.h"
+#include "GroupStore.h"
+#include "WebService.h"
+
+namespace {
+
+class WebServiceTest : public ::testing::Test {
+ protected:
+  WebServiceTest() : scoped(&http) {
+    std::strcpy(g_szAccount, "1001");
+    std::strcpy(g_szWebBase, "http://ws/");
+    g_Contacts.Clear();
+    g_Groups.Clear();
+    g_CallRecordForm = openutils::WebForm();
+  }
+  ~WebServiceTest() override {
+    g_Contacts.Clear();
+    g_Groups.Clear();
+    g_CallRecordForm = openutils::WebForm();
+  }
+
+  FakeHttpTransport http;
+  ScopedTransport scoped;
+};
+
+struct WireCase {
+  const char* name;
+  std::function<void()> run;
+  const char* query;  // after the base
+  unsigned limit;     // the size of the one read that a short reply needs
+};
+
+TEST_F(WebServiceTest, EachOperationSendsItsVariablesInWireOrderAndReadsUpToItsLimit) {
+  g_Contacts.Add("Ann Lee", "55", "Friends", "111", "", "0044 1", "3", "17");
+  g_Groups.Add("Work");
+  g_Groups.Add("Old Friends");
+  char balance[kBalanceReplyLimit + 1];
+  const WireCase cases[] = {
+      {"check", [] { RequestAccountCheck("10 01", "88"); },
+       "contact.php?con=checkres&acc=10+01&resid=88", 1},
+      {"balance", [&] { RequestBalance(balance, 0); }, "contact.php?con=getbalance&acc=1001", 16},
+      {"contacts", [] { FetchContacts(); }, "contact_phone.php?con=get&acc=1001", 1000},
+      {"groups", [] { FetchGroups(); }, "contact_phone.php?con=getgro&acc=1001", 500},
+      {"add", [] { RequestAddContact("Bo", "56", "Work", "1", "2", "3", "2"); },
+       "contact_phone.php?con=add&acc=1001&groupname=Work&buddyacc=56&nick=Bo&pstn1=1&pstn2=2"
+       "&pstn3=3&deftel=2",
+       20},
+      {"update", [] { RequestUpdateContact(0); },
+       "contact_phone.php?con=upd&acc=1001&groupname=Friends&buddyacc=55&nick=Ann+Lee&pstn1=111"
+       "&pstn2=&pstn3=0044+1&deftel=3&usrconid=17",
+       20},
+      {"delete", [] { RequestDeleteContact(0); }, "contact_phone.php?con=del&acc=1001&usrconid=17",
+       20},
+      {"addgroup", [] { RequestAddGroup("New.Group"); },
+       "contact_phone.php?con=addgro&acc=1001&groupname=New%2eGroup", 20},
+      {"rename", [] { RequestRenameGroup("Newer", "Old Friends"); },
+       "contact_phone.php?con=updgro&acc=1001&groupname=Old+Friends&upgroupname=Newer", 20},
+      {"delgroup", [] { RequestDeleteGroup(1); },
+       "contact_phone.php?con=delgro&acc=1001&groupname=Old+Friends", 20},
+  };
+  for (const WireCase& c : cases) {
+    http.urls.clear();
+    http.readSizes.clear();
+    http.Reply(std::string(1200, '1'));
+    c.run();
+    ASSERT_EQ(http.urls.size(), 1u) << c.name;
+    EXPECT_EQ(http.urls[0], std::string("http://ws/") + c.query) << c.name;
+    ASSERT_FALSE(http.readSizes.empty()) << c.name;
+    EXPECT_EQ(http.readSizes[0], c.limit) << c.name;
+    EXPECT_EQ(http.openHandles, 0) << c.name;
+  }
+}
+
+TEST_F(WebServiceTest, ShortRequestsTellRefusalAndSilenceApart) {
+  const struct {
+    bool urlOpens;
+    bool readFails;
+    const char* reply;
+    bool result;
+    const char* line;
+  } cases[] = {
+      {true, false, "1", true, ""},
+      {true, false, "", true, ""},
+      {true, false, "0", false, "Error updating the server\n"},
+      {false, false, "1", false, "No response from server\n"},
+      {true, true, "1", false, "No response from server\n"},
+  };
+  for (const auto& c : cases) {
+    http.urlOpens = c.urlOpens;
+    http.readFails = c.readFails;
+    http.Reply(c.reply);
+    ::testing::internal::CaptureStdout();
+    bool result = RequestAddGroup("G");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result) << c.reply;
+    EXPECT_EQ(out, std::string("Contacting http://ws/...\nSending request...\n") + c.line)
+        << c.reply;
+  }
+}
+
+TEST_F(WebServiceTest, AddContactResults) {
+  const struct {
+    bool urlOpens;
+    const char* reply;
+    AddContactResult result;
+  } cases[] = {
+      {true, "1", ADD_CONTACT_DONE},        {true, "0", ADD_CONTACT_REFUSED},
+      {true, "2", ADD_CONTACT_BAD_ACCOUNT}, {true, "3", ADD_CONTACT_EXISTS},
+      {false, "1", ADD_CONTACT_NO_REPLY},
+  };
+  for (const auto& c : cases) {
+    http.urlOpens = c.urlOpens;
+    http.Reply(c.reply);
+    EXPECT_EQ(RequestAddContact("N", "5", "G", "", "", "", "0"), c.result) << c.reply;
+  }
+}
+
+TEST_F(WebServiceTest, AccountCheckNeedsALeadingOneInTheReply) {
+  http.Reply("1");
+  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
+  http.Reply("0");
+  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  http.status = 404;
+  http.Reply("1 Not Found");
+  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  http.status = 200;
+  http.readFails = true;
+  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+}
+
+TEST_F(WebServiceTest, ListFetchesAppendToTheStores) {
+  g_Contacts.Add("Kept", "1", "G", "", "", "", "0", "1");
+  http.Reply("1|Ann,55,Friends,111,,,1,17|,56,Work,,,,0,18|Cy,57,Work,,,333,3,19;");
+  EXPECT_TRUE(FetchContacts());
+  ASSERT_EQ(g_Contacts.Count(), 3);
+  EXPECT_EQ(g_Contacts.Nick(1), "Ann");
+  EXPECT_EQ(g_Contacts.UsrConId(2), "19");
+
+  http.Reply("1|Friends,Work;");
+  EXPECT_TRUE(FetchGroups());
+  ASSERT_EQ(g_Groups.Count(), 2);
+  EXPECT_EQ(g_Groups.Name(1), "Work");
+
+  // A refusal parses nothing but is no failure.
+  http.Reply("0");
+  EXPECT_TRUE(FetchContacts());
+  EXPECT_TRUE(FetchGroups());
+  EXPECT_EQ(g_Contacts.Count(), 3);
+  EXPECT_EQ(g_Groups.Count(), 2);
+}
+
+TEST_F(WebServiceTest, ListOfFiftyTwoContactsStoresFifty) {
+  std::string reply = "1|";
+  for (int i = 0; i < 52; ++i)
+    reply += "c" + std::to_string(i) + ",1,G,,,,0," + std::to_string(i) + "|";
+  reply.back() = ';';
+  ASSERT_LE(reply.size(), kContactListReplyLimit);
+  http.Reply(reply);
+  EXPECT_TRUE(FetchContacts());
+  EXPECT_EQ(g_Contacts.Count(), 50);
+  EXPECT_EQ(g_Contacts.Nick(49), "c49");
+}
+
+TEST_F(WebServiceTest, ListFetchFailures) {
+  http.urlOpens = false;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(FetchContacts());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Contacting http://ws/...\nSending request...\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(FetchGroups());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Contacting http://ws/...\nSending request...\nNo response from server\n");
+  http.urlOpens = true;
+  http.readFails = true;
+  EXPECT_FALSE(FetchContacts());
+  EXPECT_FALSE(FetchGroups());
+  EXPECT_EQ(g_Contacts.Count(), 0);
+}
+
+TEST_F(WebServiceTest, NoSessionIsNoReplyAndNeverEscapes) {
+  http.sessionOpens = false;
+  char balance[kBalanceReplyLimit + 1];
+  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  EXPECT_FALSE(RequestBalance(balance, 0));
+  EXPECT_FALSE(FetchContacts());
+  EXPECT_FALSE(FetchGroups());
+  EXPECT_EQ(RequestAddContact("N", "5", "G", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
+  EXPECT_FALSE(RequestDeleteGroup(0));
+  PrepareCallRecord(1000, "555");
+  SendPendingCallRecord();
+  EXPECT_FALSE(IsCallRecordPending());
+}
+
+TEST_F(WebServiceTest, NumberFieldTextAndPinStayOutOfEveryRequest) {
+  std::strcpy(g_szPin, "9876");
+  g_Contacts.Add("Ann", "55", "Friends", "111", "", "", "1", "17");
+  http.Reply("1");
+  char balance[kBalanceReplyLimit + 1];
+  RequestAccountCheck(g_szAccount, "88");
+  RequestBalance(balance, 0);
+  FetchContacts();
+  RequestUpdateContact(0);
+  PrepareCallRecord(1000, "555");
+  SendPendingCallRecord();
+  for (const std::string& url : http.urls)
+    EXPECT_EQ(url.find("9876"), std::string::npos) << url;
+  g_szPin[0] = '\0';
+}
+
+class RecordingLabels : public BalanceLabels {
+ public:
+  void ShowBalance(const char* text) override { balance = text; }
+  void ShowCallTime(const char* text) override { callTime = text; }
+  void RedrawCallTime() override { ++redraws; }
+  std::string balance = "unchanged";
+  std::string callTime;
+  int redraws = 0;
+};
+
+TEST_F(WebServiceTest, BalanceRefreshShowsTheFirstSixteenBytes) {
+  RecordingLabels labels;
+  http.Reply("12.34 USD and a long tail");
+  EXPECT_EQ(RefreshBalance(labels, 0), 1);
+  EXPECT_EQ(labels.balance, "12.34 USD and a ");
+  EXPECT_EQ(labels.callTime, "00:00");
+  EXPECT_EQ(labels.redraws, 1);
+}
+
+TEST_F(WebServiceTest, BalanceRefreshKeepsTheLabelWithoutAReply) {
+  const std::function<void()> faults[] = {
+      [&] { http.connected = false; },    [&] { http.urlOpens = false; },
+      [&] { http.readFails = true; },     [&] { http.status = 503; },
+      [&] { http.sessionOpens = false; },
+  };
+  for (const auto& fault : faults) {
+    http = FakeHttpTransport();
+    http.Reply("5.00");
+    fault();
+    RecordingLabels labels;
+    RefreshBalance(labels, 0);
+    EXPECT_EQ(labels.balance, "unchanged");
+    EXPECT_EQ(labels.callTime, "00:00");
+  }
+}
+
+std::string QueryOf(const std::string& url) {
+  return url.substr(url.find('?') + 1);
+}
+
+TEST_F(WebServiceTest, CallRecordGoesOutOnceWithItsEndTime) {
+  PrepareCallRecord(1700000000, "0044 20 7946 0000");
+  EXPECT_TRUE(IsCallRecordPending());
+  EXPECT_TRUE(http.urls.empty());  // preparing sends nothing
+
+  http.Reply("ok");
+  std::time_t before = std::time(nullptr);
+  RecordingLabels labels;
+  RefreshBalance(labels, 0);
+  ASSERT_EQ(http.urls.size(), 2u);
+  EXPECT_EQ(http.urls[1].substr(0, http.urls[1].find('?')), "http://ws/call_r_insert.php");
+  std::string query = QueryOf(http.urls[1]);
+  const std::string head =
+      "callduration=0&starttime=1700000000&trigger=d&accnumber=1001"
+      "&callednumber=0044+20+7946+0000&resellercost=0&endtime=";
+  ASSERT_EQ(query.substr(0, head.size()), head);
+  long long endTime = std::atoll(query.c_str() + head.size());
+  EXPECT_GE(endTime, static_cast<long long>(before));
+  EXPECT_LE(endTime, static_cast<long long>(std::time(nullptr)));
+  EXPECT_NE(std::find(http.readSizes.begin(), http.readSizes.end(), kCallRecordReplyLimit),
+            http.readSizes.end());
+  EXPECT_FALSE(IsCallRecordPending());
+
+  RefreshBalance(labels, 0);
+  EXPECT_EQ(http.urls.size(), 3u);  // only the balance this time
+}
+
+TEST_F(WebServiceTest, SecondCallRecordOfARunGoesOutToo) {
+  RecordingLabels labels;
+  PrepareCallRecord(1000, "111");
+  RefreshBalance(labels, 0);
+  PrepareCallRecord(2000, std::string(80, '7').c_str());
+  RefreshBalance(labels, 0);
+  ASSERT_EQ(http.urls.size(), 4u);
+  EXPECT_NE(http.urls[3].find("starttime=2000&"), std::string::npos);
+  // The called number is cut to its limit.
+  EXPECT_NE(http.urls[3].find("callednumber=" + std::string(kMaxCalledNumber, '7') + "&"),
+            std::string::npos);
+}
+
+TEST_F(WebServiceTest, CallRecordWithoutConnectionIsDroppedForGood) {
+  RecordingLabels labels;
+  PrepareCallRecord(1000, "111");
+  http.connected = false;
+  RefreshBalance(labels, 0);
+  EXPECT_FALSE(IsCallRecordPending());
+  http.connected = true;
+  RefreshBalance(labels, 0);
+  for (const std::string& url : http.urls)
+    EXPECT_EQ(url.find("call_r_insert"), std::string::npos) << url;
+}
+
+TEST(CallLogAddressTest, AccountIsFormEncoded) {
+  const std::string base = "http://127.0.0.1:7878/user_calllog.php?accnumber=";
+  EXPECT_EQ(CallLogAddress(base, "1001"), base + "1001");
+  EXPECT_EQ(CallLogAddress(base, "10&x=1 2"), base + "10%26x%3d1+2");
+}
+
+}  // namespace
