@@ -1,0 +1,224 @@
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "AppState.h"
+#include "PinProtection.h"
+#include "RegistryValue.h"
+
+const char kUserDetailsKey[] = "Software\\CorvaneApp\\UserDetails";
+const char kAudioDetailsKey[] = "Software\\CorvaneApp\\AudioDetails";
+const char kVolumeDetailsKey[] = "Software\\CorvaneApp\\VolumeDetails";
+const char kAppKey[] = "Software\\CorvaneApp";
+const char kInstallMarkerKey[] = "Software\\QJInstall";
+
+namespace {
+constexpr size_t kUserTextChars = 14;  // "UserName", "ServerIP" and the PIN
+
+constexpr int kMaxMicLevel = 255;
+constexpr int kMaxSpeakerVolume = 65530;
+
+// Owns an open key for the length of one operation.
+class RegKey {
+public:
+  ~RegKey() {
+    if (m_key)
+      RegCloseKey(m_key);
+  }
+  bool OpenForReading(HKEY root, const char* path) {
+    return RegOpenKeyExA(root, path, 0, KEY_READ, &m_key) == ERROR_SUCCESS;
+  }
+  bool CreateForWriting(HKEY root, const char* path) {
+    return RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, &m_key, nullptr) == ERROR_SUCCESS;
+  }
+  operator HKEY() const { return m_key; }
+
+private:
+  HKEY m_key = nullptr;
+};
+
+void LoadText(HKEY key, const char* name, char* out) {
+  char text[kUserTextChars + 1];
+  switch (ReadRegString(key, name, text, kUserTextChars)) {
+    case RegRead::Ok:
+      std::memcpy(out, text, std::strlen(text) + 1);
+      break;
+    case RegRead::Missing:
+      out[0] = '\0';
+      break;
+    case RegRead::Unusable:
+      break;
+  }
+}
+
+void LoadFlag(HKEY key, const char* name, int& flag) {
+  DWORD value = 0;
+  flag = 0;
+  if (ReadRegDword(key, name, value) == RegRead::Ok)
+    flag = static_cast<int>(value);
+}
+
+// The protected binary form, or a plain string left by an earlier version.
+void LoadPin(HKEY key) {
+  DWORD type = 0;
+  DWORD size = 0;
+  LONG rc = RegQueryValueExA(key, "Password", nullptr, &type, nullptr, &size);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    g_szPin[0] = '\0';
+    return;
+  }
+  if (rc != ERROR_SUCCESS)
+    return;
+  if (type == REG_SZ) {
+    LoadText(key, "Password", g_szPin);
+    return;
+  }
+  if (type != REG_BINARY)
+    return;
+  std::vector<unsigned char> sealed(size);
+  if (RegQueryValueExA(key, "Password", nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS)
+    return;
+  if (size == 0) {
+    g_szPin[0] = '\0';  // saved while "Remember my PIN" was off
+    return;
+  }
+  char pin[kUserTextChars + 1];
+  if (UnprotectPin(sealed.data(), size, pin, kUserTextChars)) {
+    std::memcpy(g_szPin, pin, std::strlen(pin) + 1);
+    SecureZeroMemory(pin, sizeof pin);
+  }
+}
+
+// Never in clear: when the PIN is not to be remembered, or cannot be protected, the stored
+// value is emptied.
+bool SavePin(HKEY key) {
+  std::vector<unsigned char> sealed;
+  if (g_bRememberPin && g_szPin[0] != '\0' && !ProtectPin(g_szPin, sealed))
+    sealed.clear();
+  return RegSetValueExA(key, "Password", 0, REG_BINARY, sealed.data(),
+                        static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+}
+
+int LoadLevel(HKEY key, const char* name, int fallback, int maximum) {
+  DWORD value = 0;
+  if (ReadRegDword(key, name, value) != RegRead::Ok)
+    return fallback;
+  return static_cast<int>(std::min<DWORD>(value, static_cast<DWORD>(maximum)));
+}
+}  // namespace
+
+bool UserDetailsSettings::LoadUserDetails(const char* keyPath, const char*, HKEY root) {
+  RegKey key;
+  if (!key.OpenForReading(root, keyPath))
+    return false;
+  LoadText(key, "UserName", g_szAccount);
+  LoadText(key, "ServerIP", g_szServer);
+  LoadPin(key);
+  LoadFlag(key, "AutomaticSignin", g_bAutoSignin);
+  LoadFlag(key, "RememberPassword", g_bRememberPin);
+  return true;
+}
+
+bool UserDetailsSettings::SaveUserDetails(const char* keyPath, const char*, HKEY root) {
+  RegKey key;
+  if (!key.CreateForWriting(root, keyPath))
+    return false;
+  WriteRegString(key, "UserName", g_szAccount);
+  SavePin(key);
+  WriteRegString(key, "ServerIP", g_szServer);
+  WriteRegDword(key, "AutomaticSignin", static_cast<DWORD>(g_bAutoSignin));
+  WriteRegDword(key, "RememberPassword", static_cast<DWORD>(g_bRememberPin));
+  return true;
+}
+
+bool AudioDetailsSettings::LoadConnectionSetting(const char* keyPath, HKEY root) {
+  g_nConnection = kDefaultConnection;
+  RegKey key;
+  if (!key.OpenForReading(root, keyPath))
+    return false;
+  DWORD value = 0;
+  if (ReadRegDword(key, "Connection", value) == RegRead::Ok)
+    g_nConnection = static_cast<int>(value);
+  return true;
+}
+
+bool AudioDetailsSettings::SaveConnectionSetting(const char* keyPath, HKEY root) {
+  RegKey key;
+  if (!key.CreateForWriting(root, keyPath))
+    return false;
+  WriteRegDword(key, "Connection", static_cast<DWORD>(g_nConnection));
+  return true;
+}
+
+void VolumeDetailsSettings::SaveDeviceChangeFlag(DWORD value) {
+  RegKey key;
+  if (key.CreateForWriting(HKEY_CURRENT_USER, kVolumeDetailsKey))
+    WriteRegDword(key, "DEVICE_CHANGE", value);
+}
+
+void VolumeDetailsSettings::LoadMuteFlags(bool& micMuted, bool& speakerMuted) {
+  RegKey key;
+  if (!key.OpenForReading(HKEY_CURRENT_USER, kVolumeDetailsKey))
+    return;
+  DWORD value = 0;
+  if (ReadRegDword(key, "SPK_MUTE", value) == RegRead::Ok && value == 1)
+    speakerMuted = true;
+  if (ReadRegDword(key, "MIC_MUTE", value) == RegRead::Ok && value == 1)
+    micMuted = true;
+}
+
+void VolumeDetailsSettings::SaveMuteFlags(bool micMuted, bool speakerMuted) {
+  RegKey key;
+  if (!key.CreateForWriting(HKEY_CURRENT_USER, kVolumeDetailsKey))
+    return;
+  WriteRegDword(key, "SPK_MUTE", speakerMuted ? 1 : 0);
+  WriteRegDword(key, "MIC_MUTE", micMuted ? 1 : 0);
+}
+
+bool VolumeDetailsSettings::LoadVolumes(const char* keyPath, HKEY root) {
+  RegKey key;
+  if (!key.OpenForReading(root, keyPath))
+    return false;
+  g_nMicLevel = LoadLevel(key, "MICVOLUME", kDefaultMicLevel, kMaxMicLevel);
+  g_nSpeakerVolume = LoadLevel(key, "SPKVOLUME", kDefaultSpeakerVolume, kMaxSpeakerVolume);
+  return true;
+}
+
+bool VolumeDetailsSettings::SaveVolumes(const char* keyPath, const char*, HKEY root) {
+  RegKey key;
+  if (!key.CreateForWriting(root, keyPath))
+    return false;
+  WriteRegDword(key, "MICVOLUME", g_bMicMuted ? 0 : static_cast<DWORD>(g_nMicLevel));
+  WriteRegDword(key, "SPKVOLUME", g_bSpeakerMuted ? 0 : static_cast<DWORD>(g_nSpeakerVolume));
+  return true;
+}
+
+bool CheckFirstRun() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  char run[2] = {};
+  DWORD type = 0;
+  DWORD size = sizeof run;
+  bool due = RegQueryValueExA(key, "Run", nullptr, &type, reinterpret_cast<BYTE*>(run), &size) ==
+                 ERROR_SUCCESS &&
+             type == REG_SZ && run[0] == '0' && (size == 1 || run[1] == '\0');
+  if (due)
+    WriteRegString(key, "Run", "1");
+  RegCloseKey(key);
+  return due;
+}
+
+bool IsFirstCallRecord() {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kInstallMarkerKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return disposition == REG_CREATED_NEW_KEY;
+}

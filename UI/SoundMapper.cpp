@@ -1,0 +1,25 @@
+#include "SoundMapper.h"
+
+#include <windows.h>
+
+#include "RegistryValue.h"
+
+const char kSoundMapperKey[] = "Software\\Microsoft\\Multimedia\\Sound Mapper";
+
+namespace {
+void ReadDevice(const char* value, char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSoundMapperKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return;
+  ReadRegString(key, value, name, kSoundDeviceNameBytes - 1);
+  RegCloseKey(key);
+}
+}  // namespace
+
+void ReadDefaultPlaybackDevice(char* name) {
+  ReadDevice("Playback", name);
+}
+
+void ReadDefaultRecordDevice(char* name) {
+  ReadDevice("Record", name);
+}
