@@ -40,6 +40,19 @@ else()
   quillora_dep(portaudio portaudio LINK asound m pthread)
 endif()
 
+# PortAudio's lock-free ring buffer. Debian's libportaudio does not export it, so tools/setup
+# builds it from the PortAudio sources for every flavour (natively into build/deps/native).
+if(QUILLORA_WINDOWS)
+  quillora_dep(pa_ringbuffer pa_ringbuffer)
+elseif(EXISTS "${CMAKE_SOURCE_DIR}/build/deps/native/lib/libpa_ringbuffer.a")
+  add_library(dep::pa_ringbuffer STATIC IMPORTED GLOBAL)
+  set_target_properties(dep::pa_ringbuffer PROPERTIES
+    IMPORTED_LOCATION "${CMAKE_SOURCE_DIR}/build/deps/native/lib/libpa_ringbuffer.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/build/deps/native/include")
+else()
+  message(WARNING "build/deps/native/lib/libpa_ringbuffer.a is missing: run tools/setup first")
+endif()
+
 if(QUILLORA_TESTS)
   if(QUILLORA_WINDOWS)
     foreach(g gtest gtest_main gmock gmock_main)

@@ -3,6 +3,15 @@ enable_testing()
 # Windows test programs run through wine64 in a private prefix under the build folder.
 set(QUILLORA_WINE_RUN "${CMAKE_SOURCE_DIR}/tools/wine-run")
 
+# Sound without a sound card: with ALSA_CONFIG_PATH=${QUILLORA_ALSA_CONF}, ALSA's default
+# device writes playback to $QUILLORA_PLAYBACK_FILE and reads capture from
+# $QUILLORA_CAPTURE_FILE (raw 8000 Hz mono S16_LE), in real time. Native tests that open
+# sound pass ENV ALSA_CONFIG_PATH=${QUILLORA_ALSA_CONF}; tools/wine-run sets it for Wine.
+set(QUILLORA_ALSA_PACER
+    "${CMAKE_SOURCE_DIR}/build/deps/native/lib/alsa-lib/libasound_module_pcm_quillora_paced.so")
+set(QUILLORA_ALSA_CONF "${CMAKE_BINARY_DIR}/alsa/asound.conf")
+configure_file("${CMAKE_SOURCE_DIR}/tools/alsa/asound.conf.in" "${QUILLORA_ALSA_CONF}" @ONLY)
+
 # quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...])
 # One test program; natively each case is its own ctest entry, under Wine the program is one entry.
 function(quillora_add_gtest name)

@@ -45,7 +45,7 @@ compile_c() {
   shift 2
   mkdir -p "$objdir"
   printf '%s\n' "$@" | OBJDIR=$objdir FLAGS=$flags CCX=$CC \
-    xargs -P "$JOBS" -I{} sh -c 'f="{}"; o="$OBJDIR/$(basename "${f%.*}").o"; exec $CCX $FLAGS -c "$f" -o "$o"'
+    xargs -P "$JOBS" -I{} sh -ec 'f="{}"; o="$OBJDIR/$(basename "${f%.*}").o"; exec $CCX $FLAGS -c "$f" -o "$o"'
 }
 
 # archive <lib name> <objdir>: lib<name>.a in the prefix from every object in objdir.

@@ -1,0 +1,223 @@
+/* ALSA PCM type "quillora_paced": a device without hardware that takes playback and gives
+ * silent capture at the real rate of its sample clock. The null device runs as fast as it is
+ * fed, so programs that wait on their device (PortAudio's callback streams, Wine's wave
+ * devices) would spin through their audio; this one paces them like a sound card does.
+ * It is the slave of the test configuration's file device (tools/alsa/asound.conf.in).
+ *
+ * A starved playback stream, or a capture stream that is not read, idles instead of
+ * reporting an xrun: it picks up again in real time from the next write or read. */
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+
+#include <errno.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef struct {
+  snd_pcm_ioplug_t io;
+  int timer_fd;
+  snd_pcm_uframes_t boundary;
+  snd_pcm_uframes_t avail_min;
+  uint64_t hw;            /* frames moved since prepare */
+  uint64_t origin_frames; /* hw at origin_ns */
+  uint64_t origin_ns;
+  int running;
+} Paced;
+
+static uint64_t now_ns(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+}
+
+/* The timer wakes pollers once a period, whether running or not, so a poll never hangs. */
+static void arm_timer(Paced *p, int on) {
+  struct itimerspec its;
+  memset(&its, 0, sizeof its);
+  if (on) {
+    uint64_t ns = p->io.rate ? (uint64_t)p->io.period_size * 1000000000u / p->io.rate : 0;
+    if (ns < 100000)
+      ns = 100000;
+    its.it_interval.tv_sec = (time_t)(ns / 1000000000u);
+    its.it_interval.tv_nsec = (long)(ns % 1000000000u);
+    its.it_value = its.it_interval;
+  }
+  timerfd_settime(p->timer_fd, 0, &its, NULL);
+}
+
+/* Frames the application side has ahead of the device: queued playback, or free capture room. */
+static uint64_t room(const Paced *p) {
+  snd_pcm_uframes_t b = p->boundary ? p->boundary : (snd_pcm_uframes_t)-1;
+  snd_pcm_uframes_t hw = (snd_pcm_uframes_t)(p->hw % b);
+  snd_pcm_uframes_t appl = p->io.appl_ptr;
+  if (p->io.stream == SND_PCM_STREAM_PLAYBACK)
+    return appl >= hw ? appl - hw : b - hw + appl;
+  snd_pcm_uframes_t filled = hw >= appl ? hw - appl : b - appl + hw;
+  return filled >= p->io.buffer_size ? 0 : p->io.buffer_size - filled;
+}
+
+static void advance(Paced *p) {
+  if (!p->running)
+    return;
+  uint64_t t = now_ns();
+  uint64_t due = p->origin_frames + (t - p->origin_ns) * p->io.rate / 1000000000u;
+  if (due <= p->hw)
+    return;
+  uint64_t step = due - p->hw;
+  uint64_t r = room(p);
+  if (step > r) {
+    /* Idle: the clock starts again from here. */
+    step = r;
+    p->origin_frames = p->hw + step;
+    p->origin_ns = t;
+  }
+  p->hw += step;
+}
+
+static snd_pcm_sframes_t paced_pointer(snd_pcm_ioplug_t *io) {
+  Paced *p = io->private_data;
+  advance(p);
+  snd_pcm_uframes_t b = p->boundary ? p->boundary : (snd_pcm_uframes_t)-1;
+  return (snd_pcm_sframes_t)(p->hw % b);
+}
+
+static int paced_start(snd_pcm_ioplug_t *io) {
+  Paced *p = io->private_data;
+  p->origin_ns = now_ns();
+  p->origin_frames = p->hw;
+  p->running = 1;
+  return 0;
+}
+
+static int paced_stop(snd_pcm_ioplug_t *io) {
+  Paced *p = io->private_data;
+  p->running = 0;
+  return 0;
+}
+
+static int paced_prepare(snd_pcm_ioplug_t *io) {
+  Paced *p = io->private_data;
+  p->hw = 0;
+  p->running = 0;
+  arm_timer(p, 1);
+  return 0;
+}
+
+static int paced_sw_params(snd_pcm_ioplug_t *io, snd_pcm_sw_params_t *params) {
+  Paced *p = io->private_data;
+  snd_pcm_sw_params_get_boundary(params, &p->boundary);
+  snd_pcm_sw_params_get_avail_min(params, &p->avail_min);
+  return 0;
+}
+
+static snd_pcm_sframes_t paced_transfer(snd_pcm_ioplug_t *io, const snd_pcm_channel_area_t *areas,
+                                        snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
+  if (io->stream == SND_PCM_STREAM_CAPTURE)
+    snd_pcm_areas_silence(areas, offset, io->channels, size, io->format);
+  return (snd_pcm_sframes_t)size;
+}
+
+static int paced_poll_revents(snd_pcm_ioplug_t *io, struct pollfd *pfds, unsigned int nfds,
+                              unsigned short *revents) {
+  Paced *p = io->private_data;
+  uint64_t ticks;
+  if (nfds != 1)
+    return -EINVAL;
+  if (pfds[0].revents & POLLIN) {
+    ssize_t n = read(p->timer_fd, &ticks, sizeof ticks);
+    (void)n;
+  }
+  *revents = 0;
+  snd_pcm_sframes_t avail = snd_pcm_avail_update(io->pcm);
+  snd_pcm_uframes_t need = p->avail_min ? p->avail_min : 1;
+  if (avail < 0 || (snd_pcm_uframes_t)avail >= need)
+    *revents = io->stream == SND_PCM_STREAM_PLAYBACK ? POLLOUT : POLLIN;
+  return 0;
+}
+
+static int paced_close(snd_pcm_ioplug_t *io) {
+  Paced *p = io->private_data;
+  close(p->timer_fd);
+  free(p);
+  return 0;
+}
+
+static const snd_pcm_ioplug_callback_t paced_callbacks = {
+  .start = paced_start,
+  .stop = paced_stop,
+  .pointer = paced_pointer,
+  .transfer = paced_transfer,
+  .close = paced_close,
+  .prepare = paced_prepare,
+  .sw_params = paced_sw_params,
+  .poll_revents = paced_poll_revents,
+};
+
+static int set_constraints(snd_pcm_ioplug_t *io) {
+  static const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED,
+                                        SND_PCM_ACCESS_MMAP_INTERLEAVED};
+  static const unsigned int formats[] = {SND_PCM_FORMAT_U8, SND_PCM_FORMAT_S16_LE,
+                                         SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_FLOAT_LE};
+  int err;
+  if ((err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 4, formats)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 8)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, 4000, 192000)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16, 1 << 20)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 64, 4 << 20)) < 0)
+    return err;
+  return 0;
+}
+
+SND_PCM_PLUGIN_DEFINE_FUNC(quillora_paced) {
+  snd_config_iterator_t i, next;
+  (void)root;
+  snd_config_for_each(i, next, conf) {
+    snd_config_t *n = snd_config_iterator_entry(i);
+    const char *id;
+    if (snd_config_get_id(n, &id) < 0)
+      continue;
+    if (strcmp(id, "comment") == 0 || strcmp(id, "type") == 0 || strcmp(id, "hint") == 0)
+      continue;
+    SNDERR("Unknown field %s", id);
+    return -EINVAL;
+  }
+
+  Paced *p = calloc(1, sizeof *p);
+  if (!p)
+    return -ENOMEM;
+  p->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (p->timer_fd < 0) {
+    int err = -errno;
+    free(p);
+    return err;
+  }
+  p->io.version = SND_PCM_IOPLUG_VERSION;
+  p->io.name = "Paced silent device";
+  p->io.callback = &paced_callbacks;
+  p->io.private_data = p;
+  p->io.poll_fd = p->timer_fd;
+  p->io.poll_events = POLLIN;
+  p->io.mmap_rw = 0;
+  p->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
+
+  int err = snd_pcm_ioplug_create(&p->io, name, stream, mode);
+  if (err < 0) {
+    close(p->timer_fd);
+    free(p);
+    return err;
+  }
+  if ((err = set_constraints(&p->io)) < 0) {
+    snd_pcm_ioplug_delete(&p->io);
+    return err;
+  }
+  *pcmp = p->io.pcm;
+  return 0;
+}
+
+SND_PCM_PLUGIN_SYMBOL(quillora_paced);
