@@ -1,0 +1,94 @@
+#include "WebServerProcess.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The DOS name of a Unix path: Wine's own conversion when there is one, else drive Z:.
+std::string DosPath(const std::string& unixPath) {
+  using ToDos = WCHAR* (*)(const char*);
+  auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+  if (toDos) {
+    if (WCHAR* wide = toDos(unixPath.c_str())) {
+      char narrow[MAX_PATH * 2];
+      int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof(narrow), nullptr, nullptr);
+      HeapFree(GetProcessHeap(), 0, wide);
+      if (n > 0)
+        return narrow;
+    }
+  }
+  std::string dos = "Z:" + unixPath;
+  for (char& c : dos)
+    if (c == '/')
+      c = '\\';
+  return dos;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+bool WebServerProcess::Start() {
+  std::string python = Env("QUILLORA_PYTHON");
+  std::string script = Env("QUILLORA_WEB_SERVER");
+  std::string runDir = Env("QUILLORA_BUILD_DIR");
+  if (python.empty() || script.empty() || runDir.empty()) {
+    m_error = "QUILLORA_PYTHON, QUILLORA_WEB_SERVER or QUILLORA_BUILD_DIR is not set";
+    return false;
+  }
+  static int s_serial = 0;
+  m_portFileUnix = runDir + "/web_server_port_" + std::to_string(GetCurrentProcessId()) + "_" +
+                   std::to_string(++s_serial);
+  m_portFileDos = DosPath(m_portFileUnix);
+  DeleteFileA(m_portFileDos.c_str());
+
+  std::string command = "\"" + python + "\" \"" + script + "\" --port 0 --max-seconds 600" +
+                        " --port-file \"" + m_portFileUnix + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  std::string mutableCommand = command;
+  if (!CreateProcessA(nullptr, &mutableCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    m_error = "cannot start: " + command;
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  for (int i = 0; i < 200 && m_port == 0; ++i) {
+    if (FILE* f = std::fopen(m_portFileDos.c_str(), "r")) {
+      if (std::fscanf(f, "%d", &m_port) != 1)
+        m_port = 0;
+      std::fclose(f);
+    }
+    if (m_port == 0)
+      Sleep(50);
+  }
+  if (m_port == 0) {
+    m_error = "no port file from: " + command;
+    return false;
+  }
+  return true;
+}
+
+void WebServerProcess::Stop() {
+  if (m_port == 0)
+    return;
+  DeleteFileA(m_portFileDos.c_str());
+  // The server polls for its port file every 0.2 s; let it go before the next one starts.
+  Sleep(400);
+  m_port = 0;
+}
+
+std::string WebServerProcess::Base() const {
+  return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+}
