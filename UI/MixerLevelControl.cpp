@@ -1,0 +1,133 @@
+#include "MixerLevelControl.h"
+
+namespace {
+struct Control {
+  DWORD id = 0;
+  DWORD minimum = 0;
+  DWORD maximum = 0;
+};
+
+bool VolumeOf(const MixerApi& api, HMIXEROBJ mixer, DWORD lineId, Control& out) {
+  MIXERCONTROLA control = {};
+  control.cbStruct = sizeof control;
+  MIXERLINECONTROLSA controls = {};
+  controls.cbStruct = sizeof controls;
+  controls.dwLineID = lineId;
+  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+  controls.cControls = 1;
+  controls.cbmxctrl = sizeof control;
+  controls.pamxctrl = &control;
+  if (api.getLineControls(mixer, &controls,
+                          MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+      MMSYSERR_NOERROR)
+    return false;
+  out.id = control.dwControlID;
+  out.minimum = control.Bounds.dwMinimum;
+  out.maximum = control.Bounds.dwMaximum;
+  return out.maximum > out.minimum;
+}
+
+bool Destination(const MixerApi& api, HMIXEROBJ mixer, DWORD type, MIXERLINEA& line) {
+  line = MIXERLINEA{};
+  line.cbStruct = sizeof line;
+  line.dwComponentType = type;
+  return api.getLineInfo(mixer, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) ==
+         MMSYSERR_NOERROR;
+}
+
+bool MicrophoneControl(const MixerApi& api, HMIXEROBJ mixer, Control& out) {
+  MIXERLINEA recording;
+  if (!Destination(api, mixer, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, recording))
+    return false;
+  for (DWORD i = 0; i < recording.cConnections; ++i) {
+    MIXERLINEA source = {};
+    source.cbStruct = sizeof source;
+    source.dwDestination = recording.dwDestination;
+    source.dwSource = i;
+    if (api.getLineInfo(mixer, &source, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) ==
+            MMSYSERR_NOERROR &&
+        source.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE &&
+        VolumeOf(api, mixer, source.dwLineID, out))
+      return true;
+  }
+  return VolumeOf(api, mixer, recording.dwLineID, out);
+}
+
+DWORD ToRaw(unsigned level, const Control& c) {
+  if (level > VoiceEngineCore::kMaxLevel)
+    level = VoiceEngineCore::kMaxLevel;
+  unsigned long long span = c.maximum - c.minimum;
+  return c.minimum + static_cast<DWORD>((level * span + VoiceEngineCore::kMaxLevel / 2) /
+                                        VoiceEngineCore::kMaxLevel);
+}
+
+unsigned ToLevel(DWORD raw, const Control& c) {
+  if (raw <= c.minimum)
+    return 0;
+  if (raw >= c.maximum)
+    return VoiceEngineCore::kMaxLevel;
+  unsigned long long span = c.maximum - c.minimum;
+  unsigned long long scaled = (raw - c.minimum) * 1ull * VoiceEngineCore::kMaxLevel;
+  return static_cast<unsigned>((scaled + span / 2) / span);
+}
+}  // namespace
+
+MixerLevelControl::MixerLevelControl(const MixerApi& api, UINT mixerId)
+    : m_api(api), m_mixerId(mixerId) {}
+
+bool MixerLevelControl::Access(Line line, unsigned& level, bool set) {
+  if (m_mixerId >= m_api.getNumDevs())
+    return false;
+  HMIXER handle = nullptr;
+  if (m_api.open(&handle, m_mixerId, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR)
+    return false;
+  HMIXEROBJ mixer = reinterpret_cast<HMIXEROBJ>(handle);
+  Control control;
+  bool found = false;
+  if (line == Line::Speakers) {
+    MIXERLINEA speakers;
+    found = Destination(m_api, mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, speakers) &&
+            VolumeOf(m_api, mixer, speakers.dwLineID, control);
+  } else {
+    found = MicrophoneControl(m_api, mixer, control);
+  }
+  bool ok = false;
+  if (found) {
+    MIXERCONTROLDETAILS_UNSIGNED value = {set ? ToRaw(level, control) : 0};
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof details;
+    details.dwControlID = control.id;
+    details.cChannels = 1;
+    details.cbDetails = sizeof value;
+    details.paDetails = &value;
+    if (set) {
+      ok = m_api.setControlDetails(mixer, &details,
+                                   MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
+           MMSYSERR_NOERROR;
+    } else {
+      ok = m_api.getControlDetails(mixer, &details,
+                                   MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
+           MMSYSERR_NOERROR;
+      if (ok)
+        level = ToLevel(value.dwValue, control);
+    }
+  }
+  m_api.close(handle);
+  return ok;
+}
+
+bool MixerLevelControl::GetSpeakerLevel(unsigned& level) {
+  return Access(Line::Speakers, level, false);
+}
+
+bool MixerLevelControl::SetSpeakerLevel(unsigned level) {
+  return Access(Line::Speakers, level, true);
+}
+
+bool MixerLevelControl::GetMicLevel(unsigned& level) {
+  return Access(Line::Microphone, level, false);
+}
+
+bool MixerLevelControl::SetMicLevel(unsigned level) {
+  return Access(Line::Microphone, level, true);
+}
