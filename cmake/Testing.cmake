@@ -29,9 +29,15 @@ function(quillora_add_gtest name)
   else()
     include(GoogleTest)
     gtest_discover_tests(${name}
-      PROPERTIES LABELS "native;${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-                 ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}"
+      PROPERTIES TIMEOUT ${T_TIMEOUT}
       DISCOVERY_TIMEOUT 60)
+    # List-valued properties do not survive gtest_discover_tests (each element after the
+    # first is lost), so they are set by a file that ctest reads after the discovered list.
+    set(_props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${_props}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+      "    LABELS [==[native;${T_LABELS}]==]\n"
+      "    ENVIRONMENT [==[QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
   endif()
 endfunction()
 

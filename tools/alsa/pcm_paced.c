@@ -157,16 +157,32 @@ static const snd_pcm_ioplug_callback_t paced_callbacks = {
   .poll_revents = paced_poll_revents,
 };
 
-static int set_constraints(snd_pcm_ioplug_t *io) {
+/* What the device accepts; "format", "rate" and "channels" in its definition pin one value. */
+typedef struct {
+  int format; /* snd_pcm_format_t, or SND_PCM_FORMAT_UNKNOWN for several */
+  long rate, channels; /* 0 for a range */
+} Shape;
+
+static int set_constraints(snd_pcm_ioplug_t *io, const Shape *shape) {
   static const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED,
                                         SND_PCM_ACCESS_MMAP_INTERLEAVED};
   static const unsigned int formats[] = {SND_PCM_FORMAT_U8, SND_PCM_FORMAT_S16_LE,
                                          SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_FLOAT_LE};
+  unsigned int one_format = (unsigned int)shape->format;
   int err;
-  if ((err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 4, formats)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 8)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, 4000, 192000)) < 0 ||
+  if ((err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0)
+    return err;
+  if (shape->format != SND_PCM_FORMAT_UNKNOWN)
+    err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, &one_format);
+  else
+    err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 4, formats);
+  if (err < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS,
+                                             shape->channels ? shape->channels : 1,
+                                             shape->channels ? shape->channels : 8)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE,
+                                             shape->rate ? shape->rate : 4000,
+                                             shape->rate ? shape->rate : 192000)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16, 1 << 20)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 64, 4 << 20)) < 0)
@@ -176,6 +192,7 @@ static int set_constraints(snd_pcm_ioplug_t *io) {
 
 SND_PCM_PLUGIN_DEFINE_FUNC(quillora_paced) {
   snd_config_iterator_t i, next;
+  Shape shape = {SND_PCM_FORMAT_UNKNOWN, 0, 0};
   (void)root;
   snd_config_for_each(i, next, conf) {
     snd_config_t *n = snd_config_iterator_entry(i);
@@ -184,6 +201,24 @@ SND_PCM_PLUGIN_DEFINE_FUNC(quillora_paced) {
       continue;
     if (strcmp(id, "comment") == 0 || strcmp(id, "type") == 0 || strcmp(id, "hint") == 0)
       continue;
+    if (strcmp(id, "format") == 0) {
+      const char *f;
+      if (snd_config_get_string(n, &f) < 0 ||
+          (shape.format = snd_pcm_format_value(f)) == SND_PCM_FORMAT_UNKNOWN) {
+        SNDERR("Invalid format");
+        return -EINVAL;
+      }
+      continue;
+    }
+    if (strcmp(id, "rate") == 0 || strcmp(id, "channels") == 0) {
+      long v;
+      if (snd_config_get_integer(n, &v) < 0 || v <= 0) {
+        SNDERR("Invalid %s", id);
+        return -EINVAL;
+      }
+      *(strcmp(id, "rate") == 0 ? &shape.rate : &shape.channels) = v;
+      continue;
+    }
     SNDERR("Unknown field %s", id);
     return -EINVAL;
   }
@@ -212,7 +247,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(quillora_paced) {
     free(p);
     return err;
   }
-  if ((err = set_constraints(&p->io)) < 0) {
+  if ((err = set_constraints(&p->io, &shape)) < 0) {
     snd_pcm_ioplug_delete(&p->io);
     return err;
   }

@@ -1,0 +1,194 @@
+// The sound setup that audio tests stand on: PortAudio's default devices are ALSA's file
+// device (natively directly, under Wine through Wine's wave devices), playback lands in
+// $QUILLORA_PLAYBACK_FILE, capture comes from $QUILLORA_CAPTURE_FILE, and both keep real time.
+#include <portaudio.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 8000;
+constexpr unsigned long kFramesPerBuffer = 80;
+constexpr double kPi = 3.14159265358979323846;
+
+std::string EnvPath(const char* name) {
+  const char* v = std::getenv(name);
+  std::string path = v ? v : "";
+#ifdef _WIN32
+  // A Unix path from the test's environment, seen from Wine.
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+#endif
+  return path;
+}
+
+std::vector<int16_t> Tone(double hz, size_t n, double amplitude) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * i / kRate)));
+  return s;
+}
+
+// Share of a block's energy at one frequency (Goertzel); about 1 for a clean tone.
+double ToneShare(const int16_t* s, size_t n, double hz) {
+  const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0, total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = s[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += double(s[i]) * s[i];
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return total > 0 ? 2 * power / (n * total) : 0;
+}
+
+double Rms(const int16_t* s, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+std::vector<int16_t> ReadRaw(const std::string& path) {
+  std::vector<int16_t> s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int16_t buf[1024];
+    size_t got;
+    while ((got = std::fread(buf, sizeof buf[0], 1024, f)) > 0) s.insert(s.end(), buf, buf + got);
+    std::fclose(f);
+  }
+  return s;
+}
+
+// Written aside and renamed into place: test cases running in parallel may be reading it.
+bool WriteRaw(const std::string& path, const std::vector<int16_t>& s) {
+  const std::string tmp = path + "." + std::to_string(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(s.data(), sizeof s[0], s.size(), f) == s.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(path.c_str());  // Windows does not rename over a file
+    ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+struct Stream {
+  std::vector<int16_t> samples;
+  size_t pos = 0;
+  std::atomic<bool> done{false};
+};
+
+int PlayCallback(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                 PaStreamCallbackFlags, void* user) {
+  auto* st = static_cast<Stream*>(user);
+  auto* o = static_cast<int16_t*>(out);
+  for (unsigned long i = 0; i < frames; ++i)
+    o[i] = st->pos < st->samples.size() ? st->samples[st->pos++] : 0;
+  return st->pos < st->samples.size() ? paContinue : paComplete;
+}
+
+int RecordCallback(const void* in, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* user) {
+  auto* st = static_cast<Stream*>(user);
+  const auto* s = static_cast<const int16_t*>(in);
+  for (unsigned long i = 0; i < frames && st->pos < st->samples.size(); ++i)
+    st->samples[st->pos++] = s ? s[i] : 0;
+  return st->pos < st->samples.size() ? paContinue : paComplete;
+}
+
+constexpr double kCaptureHz = 600, kCaptureAmplitude = 6000;
+
+class SoundHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The capture file has to be there before the devices are enumerated.
+    capture_path_ = EnvPath("QUILLORA_CAPTURE_FILE");
+    ASSERT_FALSE(capture_path_.empty()) << "QUILLORA_CAPTURE_FILE is not set";
+    ASSERT_TRUE(WriteRaw(capture_path_, Tone(kCaptureHz, 8 * 8000, kCaptureAmplitude)));
+    ASSERT_EQ(Pa_Initialize(), paNoError);
+  }
+  void TearDown() override { Pa_Terminate(); }
+
+  // Runs a mono 16-bit 8000 Hz stream on a default device until its callback completes;
+  // returns the seconds it ran.
+  double Run(bool input, PaStreamCallback* cb, Stream* st) {
+    PaStream* stream = nullptr;
+    PaError err = Pa_OpenDefaultStream(&stream, input ? 1 : 0, input ? 0 : 1, paInt16, kRate,
+                                       kFramesPerBuffer, cb, st);
+    EXPECT_EQ(err, paNoError) << Pa_GetErrorText(err);
+    if (err != paNoError) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pa_StartStream(stream), paNoError);
+    for (int i = 0; i < 1000 && Pa_IsStreamActive(stream) == 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Pa_StopStream(stream);
+    Pa_CloseStream(stream);
+    return secs;
+  }
+
+  std::string capture_path_;
+};
+
+TEST_F(SoundHarness, HasDefaultInputAndOutput) {
+  const PaDeviceIndex out = Pa_GetDefaultOutputDevice(), in = Pa_GetDefaultInputDevice();
+  ASSERT_NE(out, paNoDevice);
+  ASSERT_NE(in, paNoDevice);
+  EXPECT_GE(Pa_GetDeviceInfo(out)->maxOutputChannels, 1);
+  EXPECT_GE(Pa_GetDeviceInfo(in)->maxInputChannels, 1);
+#ifdef _WIN32
+  // Wine's wave devices appear under its sound mapper.
+  bool mapper = false;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+    mapper |= std::string(Pa_GetDeviceInfo(i)->name).find("Wine Sound Mapper") != std::string::npos;
+  EXPECT_TRUE(mapper);
+#endif
+}
+
+TEST_F(SoundHarness, PlaybackLandsInFileInRealTime) {
+  const std::string path = EnvPath("QUILLORA_PLAYBACK_FILE");
+  ASSERT_FALSE(path.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
+  std::remove(path.c_str());
+
+  Stream st;
+  st.samples = Tone(1000, 8000, 8000);  // one second
+  const double secs = Run(false, PlayCallback, &st);
+  EXPECT_EQ(st.pos, st.samples.size());
+  // A device that swallows audio at once would be done in a few milliseconds.
+  EXPECT_GT(secs, 0.5);
+
+  const std::vector<int16_t> got = ReadRaw(path);
+  ASSERT_GE(got.size(), 7200u) << "playback file holds " << got.size() << " samples";
+  // The tone's middle, wherever it starts after leading silence.
+  size_t first = 0;
+  while (first < got.size() && std::abs(got[first]) < 1000) ++first;
+  ASSERT_LE(first + 4000, got.size());
+  EXPECT_GT(ToneShare(&got[first + 400], 3200, 1000), 0.9);
+  EXPECT_NEAR(Rms(&got[first + 400], 3200), 8000 / std::sqrt(2.0), 800);
+}
+
+TEST_F(SoundHarness, CaptureReadsFileInRealTime) {
+  Stream st;
+  st.samples.assign(8000, 0);  // one second
+  const double secs = Run(true, RecordCallback, &st);
+  ASSERT_EQ(st.pos, st.samples.size());
+  EXPECT_GT(secs, 0.5);
+  EXPECT_GT(ToneShare(&st.samples[4000], 3200, kCaptureHz), 0.9);
+  EXPECT_NEAR(Rms(&st.samples[4000], 3200), kCaptureAmplitude / std::sqrt(2.0), 600);
+}
+
+}  // namespace
