@@ -42,7 +42,8 @@ void PrepareCallRecord(std::time_t answeredAt, const char* calledNumber) {
   record.AddField("starttime", SecondsText(answeredAt));
   record.AddField(kTrigger, kPending);
   record.AddField("accnumber", g_szAccount);
-  record.AddField("callednumber", std::string(calledNumber).substr(0, kMaxCalledNumber));
+  std::string number = calledNumber ? calledNumber : "";
+  record.AddField("callednumber", number.substr(0, kMaxCalledNumber));
   record.AddField("resellercost", "0");
   std::lock_guard<std::mutex> guard(CallRecordLock());
   g_CallRecordForm = std::move(record);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "AppState.h"
 #include "BalanceRefresh.h"
@@ -311,6 +313,29 @@ TEST_F(WebServiceTest, CallRecordWithoutConnectionIsDroppedForGood) {
   RefreshBalance(labels, 0);
   for (const std::string& url : http.urls)
     EXPECT_EQ(url.find("call_r_insert"), std::string::npos) << url;
+}
+
+TEST_F(WebServiceTest, CallRecordPreparedWhileAnotherIsSentStaysWhole) {
+  // The call-event thread prepares records while the UI thread sends them.
+  http.Reply("1");
+  std::atomic<bool> go{false};
+  std::thread preparer([&go] {
+    while (!go)
+      std::this_thread::yield();
+    for (int i = 0; i < 5000; ++i)
+      PrepareCallRecord(1000 + i, "555");
+  });
+  go = true;
+  for (int i = 0; i < 5000; ++i)
+    SendPendingCallRecord();
+  preparer.join();
+  SendPendingCallRecord();
+  ASSERT_FALSE(http.urls.empty());
+  for (const std::string& url : http.urls) {
+    ASSERT_EQ(url.rfind("http://ws/call_r_insert.php?callduration=0&starttime=", 0), 0u) << url;
+    ASSERT_NE(url.find("&resellercost=0&endtime="), std::string::npos) << url;
+  }
+  EXPECT_FALSE(IsCallRecordPending());
 }
 
 TEST(CallLogAddressTest, AccountIsFormEncoded) {
