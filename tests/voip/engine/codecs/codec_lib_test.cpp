@@ -47,6 +47,11 @@ struct EncodeCase {
     std::vector<EncodeStep> steps;
 };
 
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CodecLibEncodeCarry : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(CodecLibEncodeCarry, Steps)
@@ -94,6 +99,11 @@ struct DecodeCase {
     const char* name;
     std::vector<DecodeStep> steps;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CodecLibDecodeCarry : public ::testing::TestWithParam<DecodeCase> {};
 

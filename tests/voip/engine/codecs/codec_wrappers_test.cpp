@@ -24,6 +24,11 @@ struct CodecKind {
     uint32_t format;
 };
 
+void PrintTo(const CodecKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
 const CodecKind kUlaw{"ulaw", codec_ulaw_create, 4};
 const CodecKind kAlaw{"alaw", codec_alaw_create, 8};
 const CodecKind kGsm{"gsm 06.10", codec_gsm_create, 2};
@@ -152,6 +157,13 @@ struct FrameCase {
     std::vector<int32_t> samplesLeft;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.kind.name << " offers";
+    for (int32_t n : c.offers)
+        *os << " " << n;
+}
+
 class FrameSizes : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameSizes, Encode)
@@ -219,6 +231,11 @@ struct ShortCase {
     int32_t room;
     const char* line;
 };
+
+void PrintTo(const ShortCase& c, std::ostream* os)
+{
+    *os << c.kind.name << (c.encode ? " encode " : " decode ") << c.count << "/" << c.room;
+}
 
 class TooSmall : public ::testing::TestWithParam<ShortCase> {};
 

@@ -142,6 +142,11 @@ struct LawCase {
     int16_t decoded;
 };
 
+void PrintTo(const LawCase& c, std::ostream* os)
+{
+    *os << c.law << " " << c.sample;
+}
+
 class G711Values : public ::testing::TestWithParam<LawCase> {};
 
 TEST_P(G711Values, EncodeAndDecode)
