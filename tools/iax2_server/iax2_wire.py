@@ -59,7 +59,7 @@ FORMATS = [
 ]
 FORMAT_NAMES = dict(FORMATS)
 FORMAT_BY_NAME = {name: bit for bit, name in FORMATS}
-ULAW, ALAW = 4, 8
+GSM, ULAW, ALAW = 2, 4, 8
 
 AUTH_PLAINTEXT, AUTH_MD5, AUTH_RSA = 1, 2, 4
 

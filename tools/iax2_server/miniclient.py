@@ -169,6 +169,16 @@ class MiniClient:
             if self._take(frame):
                 return frame
 
+    def recv_raw(self, timeout):
+        """The next datagram as it comes, with nothing acknowledged; None at the deadline."""
+        self.sock.settimeout(max(0.001, timeout))
+        try:
+            data, _ = self.sock.recvfrom(65536)
+        except socket.timeout:
+            return None
+        self.wire.append(("in", data))
+        return w.parse_datagram(data)
+
     def _take(self, frame):
         for seq in list(self.unacked):
             if (seq - frame.iseq) & 0xFF >= 0x80:
@@ -229,7 +239,7 @@ class MiniClient:
         return regauth, self.expect(lambda f: f.is_iax(w.CMD_REGACK) or f.is_iax(w.CMD_REGREJ))
 
     def call(self, account, pin, number, fmt=w.ULAW, capability=w.ULAW | w.ALAW):
-        """NEW and the MD5 answer; returns the first frame after AUTHREQ that matters."""
+        """NEW and the MD5 answer; returns AUTHREQ and the ACCEPT or REJECT that follows."""
         self.send_iax(w.CMD_NEW, w.ie_u16(w.IE_VERSION, 2), w.ie_str(w.IE_CALLING_NUMBER, "5550100"),
                       w.ie_u32(w.IE_FORMAT, fmt), w.ie_u32(w.IE_CAPABILITY, capability),
                       w.ie_str(w.IE_USERNAME, account), w.ie_str(w.IE_CALLED_NUMBER, number),
