@@ -87,10 +87,21 @@ int RunChild(const std::string& exe) {
 }
 }  // namespace
 
-// The child's part: an "engine thread" keeps logging while the program ends.
+// The child's part: two threads make the first use at once, then an "engine thread" keeps
+// logging while the program ends.
 TEST(LoggerChild, LogsWhileTheProcessExits) {
   if (!std::getenv(kChildVar))
     GTEST_SKIP() << "runs only as the child of RunsAreSeparateAndEndWithLogFinished";
+  std::atomic<bool> go{false};
+  auto firstUse = [&](int n) {
+    while (!go.load()) {
+    }
+    LogPrintf(GetLogger(), "first use %d", n);
+  };
+  std::thread a(firstUse, 1), b(firstUse, 2);
+  go = true;
+  a.join();
+  b.join();
   LogPrintf(GetLogger(), "child line %d", 1);
   std::thread([] {
     for (int i = 0;; ++i)
@@ -112,13 +123,16 @@ TEST(Logger, RunsAreSeparateAndEndWithLogFinished) {
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(RunChild(exe), 0);
     std::vector<std::string> lines = Lines(ReadWhole(log));
-    ASSERT_GE(lines.size(), 4u) << "run " << run;
+    ASSERT_GE(lines.size(), 6u) << "run " << run;
     EXPECT_EQ(MessageOf(lines[0]), "=============================================");
     EXPECT_TRUE(std::regex_match(
         MessageOf(lines[1]),
         std::regex(R"(Log is started on \d\d\.\d\d\.\d{4}, at \d\d:\d\d:\d\d:\d{3}, executable: .*logchild\.exe \(ProcID: 0x[0-9a-f]{8}\), compile time : \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d)")))
         << lines[1];
-    EXPECT_EQ(MessageOf(lines[2]), "child line 1");
+    // Opened once, whichever thread came first.
+    std::string first = MessageOf(lines[2]) + "|" + MessageOf(lines[3]);
+    EXPECT_TRUE(first == "first use 1|first use 2" || first == "first use 2|first use 1") << first;
+    EXPECT_EQ(MessageOf(lines[4]), "child line 1");
     EXPECT_EQ(MessageOf(lines.back()), "Log finished");
     for (const std::string& line : lines)
       MessageOf(line);
