@@ -2,7 +2,7 @@
 if(QUILLORA_TESTS AND NOT QUILLORA_WINDOWS)
   find_package(Python3 3.11 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
-    foreach(_suite wire server)
+    foreach(_suite wire transport server)
       add_test(NAME iax2_server_${_suite}
         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${_suite}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tools/iax2_server)
