@@ -35,10 +35,14 @@ bool Destination(const MixerApi& api, HMIXEROBJ mixer, DWORD type, MIXERLINEA& l
          MMSYSERR_NOERROR;
 }
 
+// The recording line's own volume is the recording level; a line without one (the older
+// layout, where each source has its own) leaves the microphone source's volume.
 bool MicrophoneControl(const MixerApi& api, HMIXEROBJ mixer, Control& out) {
   MIXERLINEA recording;
   if (!Destination(api, mixer, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, recording))
     return false;
+  if (VolumeOf(api, mixer, recording.dwLineID, out))
+    return true;
   for (DWORD i = 0; i < recording.cConnections; ++i) {
     MIXERLINEA source = {};
     source.cbStruct = sizeof source;
@@ -50,7 +54,7 @@ bool MicrophoneControl(const MixerApi& api, HMIXEROBJ mixer, Control& out) {
         VolumeOf(api, mixer, source.dwLineID, out))
       return true;
   }
-  return VolumeOf(api, mixer, recording.dwLineID, out);
+  return false;
 }
 
 DWORD ToRaw(unsigned level, const Control& c) {
@@ -75,24 +79,40 @@ unsigned ToLevel(DWORD raw, const Control& c) {
 MixerLevelControl::MixerLevelControl(const MixerApi& api, UINT mixerId)
     : m_api(api), m_mixerId(mixerId) {}
 
+// The speakers on the configured mixer; the microphone on the first mixer that has a
+// recording line, since systems often give capture a mixer device of its own.
 bool MixerLevelControl::Access(Line line, unsigned& level, bool set) {
-  if (m_mixerId >= m_api.getNumDevs())
-    return false;
+  UINT count = m_api.getNumDevs();
+  if (line == Line::Speakers)
+    return m_mixerId < count && AccessOn(m_mixerId, line, level, set);
+  for (UINT id = 0; id < count; ++id) {
+    bool found = false;
+    bool ok = AccessOn(id, line, level, set, &found);
+    if (found)
+      return ok;
+  }
+  return false;
+}
+
+bool MixerLevelControl::AccessOn(UINT mixerId, Line line, unsigned& level, bool set,
+                                 bool* found) {
   HMIXER handle = nullptr;
-  if (m_api.open(&handle, m_mixerId, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR)
+  if (m_api.open(&handle, mixerId, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR)
     return false;
   HMIXEROBJ mixer = reinterpret_cast<HMIXEROBJ>(handle);
   Control control;
-  bool found = false;
+  bool have = false;
   if (line == Line::Speakers) {
     MIXERLINEA speakers;
-    found = Destination(m_api, mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, speakers) &&
-            VolumeOf(m_api, mixer, speakers.dwLineID, control);
+    have = Destination(m_api, mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, speakers) &&
+           VolumeOf(m_api, mixer, speakers.dwLineID, control);
   } else {
-    found = MicrophoneControl(m_api, mixer, control);
+    have = MicrophoneControl(m_api, mixer, control);
   }
+  if (found)
+    *found = have;
   bool ok = false;
-  if (found) {
+  if (have) {
     MIXERCONTROLDETAILS_UNSIGNED value = {set ? ToRaw(level, control) : 0};
     MIXERCONTROLDETAILS details = {};
     details.cbStruct = sizeof details;

@@ -2,10 +2,10 @@
 #include "MixerApi.h"
 #include "VoiceEngineCore.h"
 
-// The voice engine's levels on a WinMM mixer: the speaker level is the speakers line's
-// volume (the system's playback volume), the microphone level the recording line's
-// microphone volume, or the recording line's own volume where it has no microphone
-// source. Levels 0-255 are scaled onto each control's range. Every call opens the mixer
+// The voice engine's levels on the WinMM mixers: the speaker level is the speakers line's
+// volume on the given mixer (the system's playback volume), the microphone level the
+// recording line's volume (or, where that line has none, its microphone source's) on the
+// first mixer that has a recording line. Levels 0-255 are scaled onto each control's range. Every call opens the mixer
 // and closes it again, so a device replaced while the dialer runs is simply found anew.
 class MixerLevelControl : public VoiceLevelControl {
 public:
@@ -19,6 +19,7 @@ public:
 private:
   enum class Line { Speakers, Microphone };
   bool Access(Line line, unsigned& level, bool set);
+  bool AccessOn(UINT mixerId, Line line, unsigned& level, bool set, bool* found = nullptr);
 
   const MixerApi& m_api;
   UINT m_mixerId;

@@ -173,6 +173,7 @@ FakeMixerDevice TypicalDevice(DWORD speakers, DWORD microphone) {
   };
   FakeMixerLine out = line(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers", speakers);
   FakeMixerLine in = line(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording Control", 0);
+  in.hasVolume = false;  // the older layout: each source has its own volume
   FakeMixerLine cd = line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD", 0);
   FakeMixerLine mic = line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", microphone);
   in.sources = {cd, mic};

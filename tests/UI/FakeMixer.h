@@ -30,7 +30,8 @@ extern int openHandles;
 extern int failedCalls;
 
 void Reset();
-// A device with a speakers line (0-65535) and a recording line with a microphone source.
+// A device with a speakers line (0-65535) and a recording line without a volume of its
+// own, whose microphone source has one.
 FakeMixerDevice TypicalDevice(DWORD speakers, DWORD microphone);
 FakeMixerLine* Speakers(int device);
 FakeMixerLine* Microphone(int device);

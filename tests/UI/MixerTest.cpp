@@ -123,19 +123,39 @@ TEST_F(Mixer, VoiceLevelsScaleOntoEachControlsRange) {
   EXPECT_EQ(fake_mixer::openHandles, 0) << "each access closes the mixer again";
 }
 
-TEST_F(Mixer, MicrophoneFallsBackToTheRecordingLine) {
-  fake_mixer::devices = {fake_mixer::TypicalDevice(0, 0)};
+TEST_F(Mixer, RecordingLevelIsTheRecordingLinesOwnVolumeWhereItHasOne) {
+  fake_mixer::devices = {fake_mixer::TypicalDevice(0, 1234)};
   FakeMixerLine& recording = fake_mixer::devices[0].destinations[1];
-  recording.sources.pop_back();  // no microphone source
+  recording.hasVolume = true;
   MixerLevelControl levels(fake_mixer::Api());
   ASSERT_TRUE(levels.SetMicLevel(255));
   EXPECT_EQ(recording.value, 65535u);
+  EXPECT_EQ(fake_mixer::Microphone(0)->value, 1234u);
 
+  // Neither the line nor a microphone source with a volume: the system has no control.
   recording.hasVolume = false;
+  recording.sources.pop_back();
   EXPECT_FALSE(levels.SetMicLevel(10));
   unsigned level = 3;
   EXPECT_FALSE(levels.GetMicLevel(level));
   EXPECT_EQ(level, 3u);
+}
+
+TEST_F(Mixer, MicrophoneOnTheMixerThatHasTheRecordingLine) {
+  // Playback and capture as two mixer devices, the way Wine and newer Windows show them.
+  FakeMixerDevice playback = fake_mixer::TypicalDevice(0, 0);
+  playback.destinations.pop_back();
+  FakeMixerDevice capture = fake_mixer::TypicalDevice(0, 0);
+  capture.destinations.erase(capture.destinations.begin());
+  fake_mixer::devices = {playback, capture};
+  FakeMixerLine& recording = fake_mixer::devices[1].destinations[0];
+
+  MixerLevelControl levels(fake_mixer::Api());
+  ASSERT_TRUE(levels.SetMicLevel(255));
+  EXPECT_EQ(recording.sources[1].value, 65535u);
+  ASSERT_TRUE(levels.SetSpeakerLevel(255));
+  EXPECT_EQ(fake_mixer::Speakers(0)->value, 65535u);
+  EXPECT_EQ(fake_mixer::openHandles, 0);
 }
 
 TEST_F(Mixer, VoiceEngineRestoresTheSystemVolumeExactly) {
@@ -154,8 +174,9 @@ TEST_F(Mixer, VoiceEngineRestoresTheSystemVolumeExactly) {
   EXPECT_EQ(fake_mixer::Microphone(0)->value, 30069u) << "nearest raw value of the level";
 }
 
-// The system's own mixer as Wine provides it, whatever devices it has.
-TEST(SystemMixer, LevelsHoldWithOrWithoutMixerDevices) {
+// The system's own mixers as Wine provides them: with tools/wine-run there is a playback
+// and a capture mixer; a bare prefix may have none, and the levels must hold either way.
+TEST(SystemMixer, LevelsReachTheSystemWhereItHasMixers) {
   VoiceEngine* engine = CreateVoiceEngine();
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine, CreateVoiceEngine());
@@ -166,13 +187,23 @@ TEST(SystemMixer, LevelsHoldWithOrWithoutMixerDevices) {
   EXPECT_EQ(engine->VE_GetSpeakerVolume(), 200u);
 
   DWORD value = 0xDEADu;
-  if (g_SpeakerMixer.GetVolume(value) || g_SpeakerMixer.ReopenGetVolume(value)) {
-    EXPECT_TRUE(g_SpeakerMixer.SetVolume(43253, -1) || g_SpeakerMixer.ReopenSetVolume(43253));
-    EXPECT_TRUE(g_SpeakerMixer.GetVolume(value));
-    EXPECT_EQ(value, 43253u);
-  } else {
+  if (mixerGetNumDevs() == 0) {
+    EXPECT_FALSE(g_SpeakerMixer.GetVolume(value));
     EXPECT_EQ(value, 0xDEADu);
+    return;
   }
+  MixerControl speakers;
+  ASSERT_TRUE(speakers.GetVolume(value)) << "mixer 0 has a speakers volume";
+  DWORD span = speakers.Maximum() - speakers.Minimum();
+  DWORD expected = speakers.Minimum() + (200 * span + 127) / 255;
+  EXPECT_EQ(value, expected) << "the engine's speaker level is the playback volume";
+  ASSERT_TRUE(g_SpeakerMixer.SetVolume(43253, -1));
+  ASSERT_TRUE(g_SpeakerMixer.GetVolume(value));
+  EXPECT_EQ(value, 43253u);
+  MixerLevelControl system;
+  unsigned mic = 0;
+  ASSERT_TRUE(system.GetMicLevel(mic)) << "the capture mixer has a recording line";
+  EXPECT_EQ(mic, 100u) << "the engine's microphone level is the recording level";
 }
 
 TEST(AppDirectory, IsTheFolderOfThisProgram) {
