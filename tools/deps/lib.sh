@@ -64,3 +64,19 @@ install_headers() {
   mkdir -p "$dest"
   install -m 644 "$@" "$dest/"
 }
+
+# speex_config_types <file>: the fixed-width types header that speex's configure would write.
+speex_config_types() {
+  local guard
+  guard=$(basename "$1" .h | tr a-z A-Z)
+  cat >"$1" <<H
+#ifndef __${guard}_H__
+#define __${guard}_H__
+#include <stdint.h>
+typedef int16_t spx_int16_t;
+typedef uint16_t spx_uint16_t;
+typedef int32_t spx_int32_t;
+typedef uint32_t spx_uint32_t;
+#endif
+H
+}
