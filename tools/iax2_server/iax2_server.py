@@ -50,7 +50,8 @@ PASSWORD and MD5 RESULT show only their length ([len=N]). A TX frame that is a
 retransmission has retx=1. Fault injection adds fault=drop (logged, not sent or not
 handled), fault=dup (the extra copy) or fault=late (a held-back datagram now delivered).
 Other lines: READY ..., EV <what> key=value ... (registrations, call states, pings),
-GIVEUP call=N oseq=N (retransmissions exhausted), CTL <command> -> <reply>.
+GIVEUP call=N oseq=N (retransmissions exhausted), ERR send to=<ip>:<port> err=TEXT,
+CTL <command> -> <reply>.
 
 Control port (--control-port; TCP on 127.0.0.1, one command per line, one reply line
 "OK ..." or "ERR ..."):
@@ -76,7 +77,7 @@ import sys
 import time
 
 import iax2_wire as w
-from g711 import FRAME_SAMPLES, tone_frame
+from g711 import tone_frame
 from iax2_transport import Loop, Transport
 
 ECHO, TONE, REJECT, RING_NO_ANSWER, ANSWER_HANGUP, BUSY, CONGESTION = (
@@ -93,9 +94,11 @@ CAUSE_NO_CODEC = ("Unable to negotiate codec", 58)
 CAUSE_VERSION = ("Unsupported protocol version", 111)
 CAUSE_REG_REFUSED = ("Registration Refused", 29)
 
-# Bytes per 20 ms, to give echoed voice a duration; unknown formats count as 20 ms.
-SAMPLES_PER_BYTE = {w.ULAW: 1, w.ALAW: 1, 64: 0.5, 16: 2, 32: 2}
-FIXED_FRAMES = {2: (33, 160), 256: (10, 80), 1024: (50, 240), 128: (7, 180), 1: (24, 240)}
+# What echoed voice lasts, for its timestamps: samples per byte, or (bytes, samples) per
+# codec frame; formats missing here count as 20 ms a datagram.
+SAMPLES_PER_BYTE = {w.ULAW: 1, w.ALAW: 1, w.SLINEAR: 0.5, w.G726: 2, w.ADPCM: 2}
+FIXED_FRAMES = {w.GSM: (33, 160), w.G729A: (10, 80), w.ILBC: (50, 240), w.LPC10: (7, 180),
+                w.G723_1: (24, 240)}
 
 
 class Log:
@@ -139,9 +142,9 @@ class Call:
 
 
 class Registration:
-    def __init__(self, account, challenge=None):
+    def __init__(self, account):
         self.account = account
-        self.challenge = challenge
+        self.challenge = None
 
 
 def md5_response(challenge, secret):
@@ -328,10 +331,11 @@ class Server(Transport):
 
     def on_incoming_call_frame(self, call, frame):
         self.record(call, frame)
-        if frame.is_iax(w.CMD_AUTHREP) and call.state == "auth":
+        ending = self.ending_state(frame)
+        if ending and call.live:
+            self.peer_ended(call, frame, ending)
+        elif frame.is_iax(w.CMD_AUTHREP) and call.state == "auth":
             self.on_authrep(call, frame)
-        elif self.is_hangup(frame) and call.live:
-            self.peer_ended(call, frame, "hungup")
 
     def on_authrep(self, call, frame):
         if not self.verify(call.account, call.challenge, frame):
@@ -402,7 +406,10 @@ class Server(Transport):
         if not call.live:
             return
         session = call.session
-        if frame.is_iax(w.CMD_ACCEPT):
+        ending = self.ending_state(frame)
+        if ending:
+            self.peer_ended(call, frame, ending)
+        elif frame.is_iax(w.CMD_ACCEPT):
             call.format = frame.ie_int(w.IE_FORMAT, 0)
             if call.format not in self.formats:
                 self.reject(call, CAUSE_NO_CODEC)
@@ -417,10 +424,6 @@ class Server(Transport):
             self.start_media(call, call.media)
         elif frame.ftype == w.CONTROL and frame.subclass in (w.CTRL_BUSY, w.CTRL_CONGESTION):
             self.set_state(call, "busy" if frame.subclass == w.CTRL_BUSY else "congestion")
-        elif frame.is_iax(w.CMD_REJECT):
-            self.peer_ended(call, frame, "rejected")
-        elif self.is_hangup(frame):
-            self.peer_ended(call, frame, "hungup")
 
     def auth_answer(self, account, frame):
         pin = self.accounts.get(account, "")
@@ -433,9 +436,14 @@ class Server(Transport):
     # Call endings.
 
     @staticmethod
-    def is_hangup(frame):
-        return (frame.is_iax(w.CMD_HANGUP) or frame.is_iax(w.CMD_INVAL) or
-                (frame.ftype == w.CONTROL and frame.subclass == w.CTRL_HANGUP))
+    def ending_state(frame):
+        """The state a frame from the peer ends the call in, or None."""
+        if frame.is_iax(w.CMD_REJECT):
+            return "rejected"
+        if (frame.is_iax(w.CMD_HANGUP) or frame.is_iax(w.CMD_INVAL) or
+                (frame.ftype == w.CONTROL and frame.subclass == w.CTRL_HANGUP)):
+            return "hungup"
+        return None
 
     def peer_ended(self, call, frame, state):
         call.cause = frame.ie_str(w.IE_CAUSE) or ""
@@ -640,7 +648,8 @@ class ControlPort:
             raw, self.buffers[conn] = self.buffers[conn].split(b"\n", 1)
             line = raw.decode("latin-1").strip()
             reply = self.server.command(line)
-            self.server.log.event(f"CTL {line} -> {reply}")
+            shown = "".join(c if c.isprintable() else f"%{ord(c):02X}" for c in line)
+            self.server.log.event(f"CTL {shown} -> {reply}")
             try:
                 conn.sendall(reply.encode("latin-1") + b"\n")
             except OSError:
@@ -670,7 +679,8 @@ def account_entry(text):
 def parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, default=4569, help="UDP port on 127.0.0.1 (0: any free port)")
+    parser.add_argument("--port", type=int, default=4569,
+                        help="UDP port on 127.0.0.1 (0: any free port)")
     parser.add_argument("--account", type=account_entry, action="append", default=[],
                         metavar="ACCOUNT:PIN", help="an account the server knows (repeatable)")
     parser.add_argument("--silent-account", action="append", default=[], metavar="ACCOUNT",
@@ -678,7 +688,8 @@ def parse_args(argv):
     parser.add_argument("--control-port", type=int, default=None,
                         help="TCP port on 127.0.0.1 for control commands (0: any free port)")
     parser.add_argument("--formats", type=parse_formats, default=parse_formats(DEFAULT_FORMATS),
-                        help=f"formats the server allows, in order of preference (default {DEFAULT_FORMATS})")
+                        help="formats the server allows, in order of preference "
+                             f"(default {DEFAULT_FORMATS})")
     parser.add_argument("--auth-methods", type=int, default=w.AUTH_MD5,
                         help="AUTHMETHODS offered: 2 MD5 (default), 1 plain text, 3 both")
     parser.add_argument("--refresh", type=int, default=0,
@@ -698,6 +709,9 @@ def parse_args(argv):
     parser.add_argument("--linger", type=float, default=10.0,
                         help="seconds an ended leg still ACKs late retransmissions")
     parser.add_argument("--log", default=None, help="log file (default: standard output)")
+    parser.add_argument("--exit-after", type=float, default=0.0,
+                        help="stop by itself after this many seconds (0: never), so that a "
+                             "test that dies leaves no server behind")
     parser.add_argument("--seed", type=int, default=None,
                         help="seed for faults, call numbers and challenges (default: random, printed)")
     parser.add_argument("--faults", choices=("in", "out", "both"), default="both",
@@ -735,6 +749,8 @@ def main(argv=None):
     if stream is not sys.stdout:
         print(ready, flush=True)
     log.line(ready)
+    if args.exit_after > 0:
+        loop.call_later(args.exit_after, setattr, loop, "running", False)
     try:
         loop.run()
     except KeyboardInterrupt:

@@ -285,7 +285,10 @@ class Transport:
         pending.timer = self.loop.call_later(pending.interval, self._retry, session, pending)
 
     def _acknowledge(self, session, iseq):
-        """Our frames before the peer's inbound number are delivered; a number outside the window changes nothing."""
+        """Our frames before the peer's inbound number are delivered.
+
+        A number outside the window of frames in flight changes nothing.
+        """
         window = (session.oseq - session.acked) & 0xFF
         count = (iseq - session.acked) & 0xFF
         if count > window:
@@ -313,7 +316,7 @@ class Transport:
             except (BlockingIOError, InterruptedError):
                 return
             except OSError:
-                continue  # an ICMP error from an earlier send; the socket is still fine
+                return  # an ICMP error from an earlier send; the next readable event reads on
             self.faults_in.push((data, addr))
 
     def _deliver_in(self, item, fault):

@@ -27,7 +27,7 @@ class ServerProcess:
     def __init__(self, log_path, *options):
         self.log_path = log_path
         command = [sys.executable, SERVER, "--port", "0", "--control-port", "0",
-                   "--log", log_path, *options]
+                   "--log", log_path, "--exit-after", "300", *options]
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         match = re.match(r"READY udp=([\d.]+):(\d+) control=([\d.]+):(\d+)", line)

@@ -177,8 +177,8 @@ class CallTest(ServerCase):
         cases = [
             # caller's FORMAT, CAPABILITY -> ACCEPT FORMAT, or None for REJECT
             (w.ALAW, w.ULAW | w.ALAW, w.ALAW),  # the caller's preference when allowed
-            (256, w.ULAW | 256, w.ULAW),  # else the server's first allowed within the capability
-            (256, 256, None),
+            (w.G729A, w.ULAW | w.G729A, w.ULAW),  # else the server's first allowed within the capability
+            (w.G729A, w.G729A, None),
         ]
         for fmt, capability, chosen in cases:
             with self.subTest(format=fmt, capability=capability):
@@ -421,10 +421,11 @@ class FaultInjectionTest(unittest.TestCase):
 
 LOG_LINE = re.compile(
     r"^(?:(?:RX|TX) [\d.]+:\d+ (?:"
-    r"scall=\d+ dcall=\d+ ts=\d+ oseq=\d+ iseq=\d+ type=\w+ sub=\S+ retx=[01] (?:ies=\S*|len=\d+(?: ies=!malformed)?)"
+    r"scall=\d+ dcall=\d+ ts=\d+ oseq=\d+ iseq=\d+ type=\w+ sub=\S+ retx=[01] "
+    r"(?:ies=\S*|len=\d+(?: ies=!malformed)?)"
     r"|scall=\d+ ts=\d+ type=VOICE sub=\w+ len=\d+ mini"
     r"|len=\d+ err=\S+)(?: fault=(?:drop|dup|late))?"
-    r"|READY .*|EV .*|GIVEUP call=\d+ oseq=\d+|CTL .*) t=\d+\.\d{3}$")
+    r"|READY .*|EV .*|GIVEUP call=\d+ oseq=\d+|ERR send .*|CTL .*) t=\d+\.\d{3}$")
 
 
 class WireCheckTest(ServerCase):

@@ -152,12 +152,19 @@ class ToneTest(unittest.TestCase):
         self.assertIsNone(g711.tone_frame(256))  # G.729A
 
 
+class FakeTimer:
+    cancelled = False
+
+    def cancel(self):
+        self.cancelled = True
+
+
 class FakeTimers:
     def __init__(self):
         self.pending = []
 
     def call_later(self, delay, fn):
-        timer = type("Timer", (), {"cancelled": False, "cancel": lambda t: setattr(t, "cancelled", True)})()
+        timer = FakeTimer()
         self.pending.append((timer, fn))
         return timer
 
@@ -172,7 +179,8 @@ class FaultPathTest(unittest.TestCase):
     def run_path(self, items, seed=1, **shares):
         out = []
         timers = FakeTimers()
-        path = FaultPath(random.Random(seed), lambda item, tag: out.append((item, tag)), timers.call_later)
+        path = FaultPath(random.Random(seed), lambda item, tag: out.append((item, tag)),
+                         timers.call_later)
         path.configure(**shares)
         for item in items:
             path.push(item)
