@@ -124,16 +124,26 @@ TEST_P(Concealment, EmptyPayloadContinuesTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Codecs, Concealment, ::testing::Values(kUlaw, kAlaw, kGsm, kSpeex), KindName);
 
+// With little room, nothing is written past it, at the start of a gap or inside one.
 TEST(Concealment, FillsNoMoreThanTheRoom)
 {
+    const int16_t kUntouched = 0x1234;
     for (const CodecKind& kind : {kUlaw, kAlaw, kGsm, kSpeex}) {
-        CodecPtr codec(kind.create());
-        std::vector<int16_t> out(100, 0x1234);
-        int32_t left = 0;
-        int32_t room = 90;
-        EXPECT_EQ(0, codec->decode(codec.get(), &left, nullptr, &room, out.data())) << kind.name;
-        EXPECT_EQ(0, room) << kind.name;
-        EXPECT_EQ(0x1234, out[90]) << kind.name;
+        for (int32_t roomSize : {5, 90}) {
+            CodecPtr enc(kind.create());
+            CodecPtr dec(kind.create());
+            for (const std::vector<uint8_t>& payload : EncodeStream(enc.get(), Tone(330, -6, 160 * 4)))
+                DecodePayload(dec.get(), payload);
+            for (int gap = 0; gap < 2; gap++) {
+                std::vector<int16_t> out(200, kUntouched);
+                int32_t left = 0;
+                int32_t room = roomSize;
+                EXPECT_EQ(0, dec->decode(dec.get(), &left, nullptr, &room, out.data())) << kind.name;
+                EXPECT_EQ(0, room) << kind.name;
+                for (size_t i = roomSize; i < out.size(); i++)
+                    ASSERT_EQ(kUntouched, out[i]) << kind.name << " room " << roomSize << " sample " << i;
+            }
+        }
     }
 }
 
