@@ -229,13 +229,15 @@ class MiniClient:
 
     # Exchanges.
 
-    def register(self, account, pin, refresh=60):
+    def register(self, account, pin, refresh=60, plaintext=False):
+        """REGREQ, then the answer to REGAUTH: MD5 RESULT, or the PIN itself when plaintext is set."""
         self.send_iax(w.CMD_REGREQ, w.ie_str(w.IE_USERNAME, account), w.ie_u16(w.IE_REFRESH, refresh))
         regauth = self.expect_iax(w.CMD_REGAUTH)
         challenge = regauth.ie_str(w.IE_CHALLENGE)
+        answer = (w.ie_str(w.IE_PASSWORD, pin) if plaintext
+                  else w.ie_str(w.IE_MD5_RESULT, md5hex(challenge, pin)))
         self.send_iax(w.CMD_REGREQ, w.ie_str(w.IE_USERNAME, account),
-                      w.ie_u16(w.IE_REFRESH, refresh),
-                      w.ie_str(w.IE_MD5_RESULT, md5hex(challenge, pin)))
+                      w.ie_u16(w.IE_REFRESH, refresh), answer)
         return regauth, self.expect(lambda f: f.is_iax(w.CMD_REGACK) or f.is_iax(w.CMD_REGREJ))
 
     def call(self, account, pin, number, fmt=w.ULAW, capability=w.ULAW | w.ALAW):

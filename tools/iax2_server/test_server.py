@@ -85,6 +85,10 @@ class RegistrationTest(ServerCase):
                 else:
                     self.assertEqual(reply.ie_str(w.IE_CAUSE), "Registration Refused")
 
+    def test_pin_in_the_clear_is_refused_when_md5_was_offered(self):
+        _, reply = self.client().register(ACCOUNT, PIN, plaintext=True)
+        self.assertTrue(reply.is_iax(w.CMD_REGREJ), w.describe(reply))
+
     def test_silent_account_gets_no_datagram_at_all(self):
         client = self.client()
         client.send_iax(w.CMD_REGREQ, w.ie_str(w.IE_USERNAME, SILENT), w.ie_u16(w.IE_REFRESH, 60))
@@ -95,6 +99,17 @@ class RegistrationTest(ServerCase):
         received = [line for line in self.server.log_lines()
                     if line.startswith(f"RX {client.addr[0]}:{client.addr[1]} ")]
         self.assertEqual(len(received), 2)
+
+
+class PlaintextAuthTest(ServerCase):
+    OPTIONS = ["--auth-methods", "1"]
+
+    def test_only_the_offered_method_is_accepted(self):
+        for plaintext, outcome in ((True, w.CMD_REGACK), (False, w.CMD_REGREJ)):
+            with self.subTest(plaintext=plaintext):
+                regauth, reply = self.client().register(ACCOUNT, PIN, plaintext=plaintext)
+                self.assertEqual(regauth.ie_int(w.IE_AUTHMETHODS), w.AUTH_PLAINTEXT)
+                self.assertEqual(reply.subclass, outcome, w.describe(reply))
 
 
 class CallTest(ServerCase):
