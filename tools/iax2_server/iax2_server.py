@@ -8,11 +8,13 @@ On start it prints one line to standard output (and the log):
   READY udp=127.0.0.1:<port> control=127.0.0.1:<port>|none seed=<n>
 so --port 0 and --control-port 0 (a free port each) can be used by tests.
 
-Registration: REGREQ -> REGAUTH (AUTHMETHODS, CHALLENGE, USERNAME) -> REGREQ with
-MD5 RESULT = md5hex(challenge + pin) -> REGACK (USERNAME, REFRESH, APPARENT ADDRESS,
-DATE TIME). A wrong PIN gets REGREJ (CAUSE "Registration Refused", CAUSECODE 29);
-an unknown account gets a challenge too and then the same REGREJ, so accounts
-cannot be probed. A --silent-account gets no answer at all, not even an ACK.
+Registration: REGREQ -> REGAUTH (AUTHMETHODS = --auth-methods, CHALLENGE, USERNAME)
+-> REGREQ with MD5 RESULT = md5hex(challenge + pin) -> REGACK (USERNAME, REFRESH,
+APPARENT ADDRESS, DATE TIME). A PASSWORD answer counts only when --auth-methods
+offers plain text (1); an MD5 RESULT only when it offers MD5 (2, the default).
+A wrong PIN gets REGREJ (CAUSE "Registration Refused", CAUSECODE 29); an unknown
+account gets a challenge too and then the same REGREJ, so accounts cannot be probed.
+A --silent-account gets no answer at all, not even an ACK.
 
 Calls to the server: NEW (USERNAME = account, CALLED NUMBER) -> AUTHREQ -> AUTHREP
 with MD5 RESULT -> by number:
@@ -35,8 +37,11 @@ beyond a gap gets a VNAK; a VNAK resends every unacknowledged frame from its inb
 number on. Reliable frames are retransmitted after --retry-ms, doubling each time,
 --max-retries times; then the leg is given up. PING gets PONG, LAGRQ gets LAGRP (both
 echo the timestamp); during calls the server sends its own PING every --ping-interval.
-Ended legs still ACK late retransmissions for --linger seconds; a frame for an unknown
-call number gets INVAL.
+PONG carries the reception-report elements with their standard ids (46 to 51). POKE
+gets PONG and leaves no call behind; an unknown IAX command gets UNSUPPORTED; an IAX
+frame whose element run cannot be read is dropped unacknowledged. Ended legs still
+ACK late retransmissions for --linger seconds; a frame for an unknown call number
+gets INVAL.
 
 Log (standard output, or --log FILE; one line per event, flushed):
   RX|TX <ip>:<port> scall=N dcall=N ts=N oseq=N iseq=N type=T sub=S retx=0|1 ies=K=V,... t=SEC
@@ -45,13 +50,20 @@ Log (standard output, or --log FILE; one line per event, flushed):
   RX <ip>:<port> len=N err=REASON t=SEC                        (unreadable datagram)
 Full frames show the IAX element run (ies=) for type IAX, the payload length (len=)
 otherwise. Element names are those of the IAX2 element table with "_" for blanks
-(CALLED_NUMBER, MD5_RESULT, ...); texts escape blank, comma, "=" and "%" as %XX;
-PASSWORD and MD5 RESULT show only their length ([len=N]). A TX frame that is a
+(CALLED_NUMBER, MD5_RESULT, ...), IE<id>=<hex> for ids outside it; texts escape
+blank, comma, "=", "%" and control characters as %XX; numbers are decimal;
+APPARENT_ADDRESS is <ip>:<port>; PASSWORD and MD5 RESULT show only their length
+([len=N]); an unreadable element run shows as "len=N ies=!malformed". A TX frame that is a
 retransmission has retx=1. Fault injection adds fault=drop (logged, not sent or not
 handled), fault=dup (the extra copy) or fault=late (a held-back datagram now delivered).
-Other lines: READY ..., EV <what> key=value ... (registrations, call states, pings),
-GIVEUP call=N oseq=N (retransmissions exhausted), ERR send to=<ip>:<port> err=TEXT,
-CTL <command> -> <reply>.
+Other lines:
+  READY udp=... control=... seed=N
+  EV reg account=A result=accepted|released addr=<ip>:<port> refresh=N | result=rejected
+  EV call=N dir=in|out number=X state=S      (every change of a call's state)
+  EV pong call=N rtt=MS | EV ignored account=A | EV tone call=N format=F result=unsupported
+  GIVEUP call=N oseq=N                       (retransmissions exhausted)
+  ERR send to=<ip>:<port> err=TEXT
+  CTL <command> -> <reply>
 
 Control port (--control-port; TCP on 127.0.0.1, one command per line, one reply line
 "OK ..." or "ERR ..."):
