@@ -4,6 +4,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -432,6 +433,29 @@ class FaultInjectionTest(unittest.TestCase):
         log = server.log_lines()
         self.assertTrue(any(l.startswith("RX") and "sub=REGREQ" in l and "fault=drop" in l for l in log))
         self.assertFalse(any(l.startswith("TX") and "fault=" in l for l in log))
+
+
+class WithServerTest(unittest.TestCase):
+    def test_command_runs_against_the_server_and_its_status_is_kept(self):
+        tmp = tempfile.mkdtemp(prefix="iax2srv-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        probe = ("import os, socket, sys\n"
+                 "c = socket.create_connection(('127.0.0.1', int(os.environ['QUILLORA_IAX2_CONTROL'])))\n"
+                 "c.sendall(b'status\\n'); print(c.makefile().readline().strip())\n"
+                 "print(os.environ['QUILLORA_IAX2_PORT'], os.environ['QUILLORA_IAX2_LOG'])\n"
+                 "sys.exit(5)\n")
+        run = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "with_server.py"),
+                              *COMMON, "--", sys.executable, "-c", probe],
+                             cwd=tmp, capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 5, run.stderr)
+        status, ports = run.stdout.splitlines()
+        self.assertEqual(status, "OK registered= calls=")
+        port, log = ports.split()
+        self.assertEqual(log, os.path.join(os.path.realpath(tmp), "iax2_server.log"))
+        with open(log, encoding="utf-8") as lines:
+            text = lines.read()
+        self.assertIn(f"READY udp=127.0.0.1:{port} ", text)
+        self.assertIn("CTL quit -> OK bye", text)
 
 
 LOG_LINE = re.compile(
