@@ -16,8 +16,6 @@ const uint32_t kFormatAlaw = 8;  // IAX_FORMAT_ALAW
 const int32_t kMinimumFrame = 160;
 const int32_t kConcealFrame = 160;
 
-const int32_t kAlawSegmentEnd[8] = {255, 511, 1023, 2047, 4095, 8191, 16383, 32767};
-
 // mu-law magnitude of exponent e at mantissa 0, in 16-bit scale.
 const int32_t kUlawBase[8] = {0, 132, 396, 924, 1980, 4092, 8316, 16764};
 
@@ -27,38 +25,6 @@ bool g_ulawBuilt = false;
 
 int16_t g_ulawExpand[256];
 uint8_t g_ulawCompress[16384];
-
-uint8_t g711_alaw_encode(int16_t sample)
-{
-    int32_t mask;
-    int32_t magnitude;
-    if (sample >= 0) {
-        mask = 0xD5;
-        magnitude = sample;
-    } else {
-        mask = 0x55;
-        magnitude = -static_cast<int32_t>(sample);
-    }
-    if (magnitude > 32767)
-        return static_cast<uint8_t>(0x7F ^ mask);
-    int32_t segment = 0;
-    while (kAlawSegmentEnd[segment] < magnitude)
-        segment++;
-    int32_t step = segment < 2 ? (magnitude >> 4) & 15 : (magnitude >> (segment + 3)) & 15;
-    return static_cast<uint8_t>(((segment << 4) | step) ^ mask);
-}
-
-int16_t g711_alaw_decode(uint8_t code)
-{
-    int32_t v = code ^ 0x55;
-    int32_t t = (v & 15) << 4;
-    int32_t segment = (v >> 4) & 7;
-    if (segment == 1)
-        t += 256;
-    else if (segment > 1)
-        t = (t + 256) << (segment - 1);
-    return static_cast<int16_t>((v & 0x80) ? t : -t);
-}
 
 static uint8_t ulaw_code_of(int16_t sample)
 {
@@ -106,6 +72,13 @@ static int g711_conceal(plc_state_t* plc, int32_t* samplesRoom, int16_t* out)
     return 0;
 }
 
+// One byte per sample: as many as both sides allow.
+static int32_t g711_count(int32_t in, int32_t room)
+{
+    int32_t n = in < room ? in : room;
+    return n > 0 ? n : 0;
+}
+
 static bool g711_args_ok(const int32_t* count, const void* in, const int32_t* room, const void* out)
 {
     return count && room && *count >= 0 && (*count == 0 || in) && (*room <= 0 || out);
@@ -116,11 +89,11 @@ static int alaw_encode(AudioCodec*, int32_t* samplesLeft, const int16_t* samples
 {
     if (!g711_args_ok(samplesLeft, samples, bytesRoom, out))
         return -1;
-    while (*samplesLeft > 0 && *bytesRoom > 0) {
-        *out++ = g711_alaw_encode(*samples++);
-        --*samplesLeft;
-        --*bytesRoom;
-    }
+    const int32_t n = g711_count(*samplesLeft, *bytesRoom);
+    for (int32_t i = 0; i < n; i++)
+        out[i] = g711_alaw_encode(samples[i]);
+    *samplesLeft -= n;
+    *bytesRoom -= n;
     return 0;
 }
 
@@ -132,13 +105,12 @@ static int alaw_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* pay
     plc_state_t* plc = static_cast<plc_state_t*>(codec->decoderState);
     if (*bytesLeft == 0)
         return g711_conceal(plc, samplesRoom, out);
-    int16_t* start = out;
-    while (*bytesLeft > 0 && *samplesRoom > 0) {
-        *out++ = g711_alaw_decode(*payload++);
-        --*bytesLeft;
-        --*samplesRoom;
-    }
-    plc_rx(plc, start, static_cast<int>(out - start));
+    const int32_t n = g711_count(*bytesLeft, *samplesRoom);
+    for (int32_t i = 0; i < n; i++)
+        out[i] = g711_alaw_decode(payload[i]);
+    *bytesLeft -= n;
+    *samplesRoom -= n;
+    plc_rx(plc, out, n);
     return 0;
 }
 
@@ -147,11 +119,11 @@ static int ulaw_encode(AudioCodec*, int32_t* samplesLeft, const int16_t* samples
 {
     if (!g711_args_ok(samplesLeft, samples, bytesRoom, out))
         return -1;
-    while (*samplesLeft > 0 && *bytesRoom > 0) {
-        *out++ = g711_ulaw_encode(*samples++);
-        --*samplesLeft;
-        --*bytesRoom;
-    }
+    const int32_t n = g711_count(*samplesLeft, *bytesRoom);
+    for (int32_t i = 0; i < n; i++)
+        out[i] = g711_ulaw_encode(samples[i]);
+    *samplesLeft -= n;
+    *bytesRoom -= n;
     return 0;
 }
 
@@ -163,13 +135,12 @@ static int ulaw_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* pay
     plc_state_t* plc = static_cast<plc_state_t*>(codec->decoderState);
     if (*bytesLeft == 0)
         return g711_conceal(plc, samplesRoom, out);
-    int16_t* start = out;
-    while (*bytesLeft > 0 && *samplesRoom > 0) {
-        *out++ = g711_ulaw_decode(*payload++);
-        --*bytesLeft;
-        --*samplesRoom;
-    }
-    plc_rx(plc, start, static_cast<int>(out - start));
+    const int32_t n = g711_count(*bytesLeft, *samplesRoom);
+    for (int32_t i = 0; i < n; i++)
+        out[i] = g711_ulaw_decode(payload[i]);
+    *bytesLeft -= n;
+    *samplesRoom -= n;
+    plc_rx(plc, out, n);
     return 0;
 }
 

@@ -55,6 +55,14 @@ void* lib_alloc(int64_t bytes)
     return codec_mem_alloc(static_cast<size_t>(bytes));
 }
 
+// The per-call temporary buffers are filled before they are read: no need to clear them.
+void* lib_alloc_scratch(int64_t bytes)
+{
+    if (bytes <= 0 || bytes > INT32_MAX)
+        return nullptr;
+    return codec_mem_alloc_scratch(static_cast<size_t>(bytes));
+}
+
 void lib_free(void* block)
 {
     codec_mem_free(block);
@@ -216,7 +224,7 @@ int32_t codecLibEncode(CodecHandle* handle, const int16_t* samples, int32_t* sam
         return CODECLIB_ERR_CARRY_FULL;
 
     int64_t scratchBytes = total * 2 > kEncodeScratchBytes ? total * 2 : kEncodeScratchBytes;
-    int16_t* scratch = static_cast<int16_t*>(lib_alloc(scratchBytes));
+    int16_t* scratch = static_cast<int16_t*>(lib_alloc_scratch(scratchBytes));
     if (!scratch)
         return CODECLIB_ERR_NO_MEMORY;
     memcpy(scratch, handle->carry, static_cast<size_t>(carried) * 2);
@@ -288,7 +296,7 @@ int32_t codecLibDecode(CodecHandle* handle, const uint8_t* payload, int32_t* byt
     if (frameSamples > *outSamples)
         return CODECLIB_ERR_DECODE_ROOM;
 
-    uint8_t* scratch = static_cast<uint8_t*>(lib_alloc(kDecodeScratchBytes));
+    uint8_t* scratch = static_cast<uint8_t*>(lib_alloc_scratch(kDecodeScratchBytes));
     if (!scratch)
         return CODECLIB_ERR_NO_MEMORY;
     memcpy(scratch, handle->carry, static_cast<size_t>(carried));

@@ -11,6 +11,13 @@ void* codec_mem_alloc(size_t bytes)
     return calloc(1, bytes ? bytes : 1);
 }
 
+void* codec_mem_alloc_scratch(size_t bytes)
+{
+    if (g_failHook && g_failHook(bytes))
+        return nullptr;
+    return malloc(bytes ? bytes : 1);
+}
+
 void codec_mem_free(void* block)
 {
     free(block);
