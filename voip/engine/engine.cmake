@@ -1,0 +1,16 @@
+# The call engine: the voip_ API, call slots, processing thread, network events,
+# registration and the audio path.
+# voip_engine_core holds the engine alone, so that unit tests can put stand-ins for the
+# stack and the audio driver under it; voip_engine is the engine with the real ones.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/audio_driver.h)  # until the driver's header is in
+add_library(voip_engine_core STATIC voip_api.cpp voip_thread.cpp voip_audio.cpp)
+target_include_directories(voip_engine_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                                                   ${CMAKE_SOURCE_DIR}/voip/iax2)
+target_link_libraries(voip_engine_core PUBLIC voip_platform voip_codecs dep::speexdsp)
+
+if(TARGET voip_iax2 AND TARGET voip_audio)
+  add_library(voip_engine INTERFACE)
+  target_link_libraries(voip_engine INTERFACE voip_engine_core voip_iax2 voip_audio
+                                              voip_engine_core)
+endif()
+endif()
