@@ -1,0 +1,167 @@
+// The WinMM mixer types and constants the stream mixer works with. On Windows they are the
+// system's own; elsewhere a copy of the few it needs, so that the mixer logic builds and is
+// tested natively against a fake of the six mixer calls.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#include <mmsystem.h>
+#else
+#include <stdint.h>
+
+#define WINAPI
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef int32_t LONG;
+typedef unsigned int UINT;
+typedef uintptr_t UINT_PTR;
+typedef uintptr_t DWORD_PTR;
+typedef char CHAR;
+typedef void *LPVOID;
+typedef UINT MMRESULT;
+typedef UINT MMVERSION;
+typedef struct HMIXER__ *HMIXER;
+typedef HMIXER *LPHMIXER;
+typedef struct HMIXEROBJ__ *HMIXEROBJ;
+typedef struct HWAVEIN__ *HWAVEIN;
+typedef struct HWAVEOUT__ *HWAVEOUT;
+
+#define MAXPNAMELEN 32
+#define MIXER_SHORT_NAME_CHARS 16
+#define MIXER_LONG_NAME_CHARS 64
+
+#define MMSYSERR_NOERROR 0
+#define MMSYSERR_ERROR 1
+#define MMSYSERR_BADDEVICEID 2
+#define MMSYSERR_INVALHANDLE 5
+#define MMSYSERR_NODRIVER 6
+#define MMSYSERR_NOMEM 7
+#define MMSYSERR_INVALPARAM 11
+#define MIXERR_INVALLINE 1024
+#define MIXERR_INVALCONTROL 1025
+
+#define MIXER_OBJECTF_HANDLE 0x80000000u
+#define MIXER_OBJECTF_HMIXER MIXER_OBJECTF_HANDLE
+#define MIXER_OBJECTF_HWAVEOUT (MIXER_OBJECTF_HANDLE | 0x10000000u)
+#define MIXER_OBJECTF_HWAVEIN (MIXER_OBJECTF_HANDLE | 0x20000000u)
+
+#define MIXERLINE_COMPONENTTYPE_DST_SPEAKERS 4u
+#define MIXERLINE_COMPONENTTYPE_DST_WAVEIN 7u
+#define MIXERLINE_COMPONENTTYPE_SRC_LINE 0x1002u
+#define MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE 0x1003u
+#define MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC 0x1005u
+#define MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT 0x1008u
+
+#define MIXER_GETLINEINFOF_DESTINATION 0u
+#define MIXER_GETLINEINFOF_SOURCE 1u
+#define MIXER_GETLINEINFOF_LINEID 2u
+#define MIXER_GETLINEINFOF_COMPONENTTYPE 3u
+#define MIXER_GETLINEINFOF_QUERYMASK 0xFu
+
+#define MIXER_GETLINECONTROLSF_ALL 0u
+#define MIXER_GETLINECONTROLSF_ONEBYID 1u
+#define MIXER_GETLINECONTROLSF_ONEBYTYPE 2u
+#define MIXER_GETLINECONTROLSF_QUERYMASK 0xFu
+
+#define MIXER_GETCONTROLDETAILSF_VALUE 0u
+#define MIXER_GETCONTROLDETAILSF_LISTTEXT 1u
+#define MIXER_GETCONTROLDETAILSF_QUERYMASK 0xFu
+#define MIXER_SETCONTROLDETAILSF_VALUE 0u
+
+#define MIXERCONTROL_CONTROLTYPE_BOOLEAN 0x20010000u
+#define MIXERCONTROL_CONTROLTYPE_ONOFF (MIXERCONTROL_CONTROLTYPE_BOOLEAN + 1)
+#define MIXERCONTROL_CONTROLTYPE_MUTE (MIXERCONTROL_CONTROLTYPE_BOOLEAN + 2)
+#define MIXERCONTROL_CONTROLTYPE_FADER 0x50030000u
+#define MIXERCONTROL_CONTROLTYPE_VOLUME (MIXERCONTROL_CONTROLTYPE_FADER + 1)
+#define MIXERCONTROL_CONTROLTYPE_SINGLESELECT 0x70010000u
+#define MIXERCONTROL_CONTROLTYPE_MUX (MIXERCONTROL_CONTROLTYPE_SINGLESELECT + 1)
+#define MIXERCONTROL_CONTROLTYPE_MULTIPLESELECT 0x71010000u
+#define MIXERCONTROL_CONTROLTYPE_MIXER (MIXERCONTROL_CONTROLTYPE_MULTIPLESELECT + 1)
+
+typedef struct tagMIXERLINEA {
+  DWORD cbStruct;
+  DWORD dwDestination;
+  DWORD dwSource;
+  DWORD dwLineID;
+  DWORD fdwLine;
+  DWORD_PTR dwUser;
+  DWORD dwComponentType;
+  DWORD cChannels;
+  DWORD cConnections;
+  DWORD cControls;
+  CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+  CHAR szName[MIXER_LONG_NAME_CHARS];
+  struct {
+    DWORD dwType;
+    DWORD dwDeviceID;
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+  } Target;
+} MIXERLINEA, *LPMIXERLINEA;
+
+typedef struct tagMIXERCONTROLA {
+  DWORD cbStruct;
+  DWORD dwControlID;
+  DWORD dwControlType;
+  DWORD fdwControl;
+  DWORD cMultipleItems;
+  CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+  CHAR szName[MIXER_LONG_NAME_CHARS];
+  union {
+    struct {
+      LONG lMinimum;
+      LONG lMaximum;
+    };
+    struct {
+      DWORD dwMinimum;
+      DWORD dwMaximum;
+    };
+    DWORD dwReserved[6];
+  } Bounds;
+  union {
+    DWORD cSteps;
+    DWORD cbCustomData;
+    DWORD dwReserved[6];
+  } Metrics;
+} MIXERCONTROLA, *LPMIXERCONTROLA;
+
+typedef struct tagMIXERLINECONTROLSA {
+  DWORD cbStruct;
+  DWORD dwLineID;
+  union {
+    DWORD dwControlID;
+    DWORD dwControlType;
+  };
+  DWORD cControls;
+  DWORD cbmxctrl;
+  LPMIXERCONTROLA pamxctrl;
+} MIXERLINECONTROLSA, *LPMIXERLINECONTROLSA;
+
+typedef struct tMIXERCONTROLDETAILS {
+  DWORD cbStruct;
+  DWORD dwControlID;
+  DWORD cChannels;
+  union {
+    void *hwndOwner;
+    DWORD cMultipleItems;
+  };
+  DWORD cbDetails;
+  LPVOID paDetails;
+} MIXERCONTROLDETAILS, *LPMIXERCONTROLDETAILS;
+
+typedef struct tagMIXERCONTROLDETAILS_LISTTEXTA {
+  DWORD dwParam1;
+  DWORD dwParam2;
+  CHAR szName[MIXER_LONG_NAME_CHARS];
+} MIXERCONTROLDETAILS_LISTTEXTA;
+
+typedef struct tMIXERCONTROLDETAILS_BOOLEAN {
+  LONG fValue;
+} MIXERCONTROLDETAILS_BOOLEAN;
+
+typedef struct tMIXERCONTROLDETAILS_UNSIGNED {
+  DWORD dwValue;
+} MIXERCONTROLDETAILS_UNSIGNED;
+#endif
