@@ -206,7 +206,8 @@ int32_t codecLibEncode(CodecHandle* handle, const int16_t* samples, int32_t* sam
     const int64_t total = static_cast<int64_t>(carried) + offered;
     if (total < frameSamples) {
         trace(level, "In codecLibEncode:not enough data\n");
-        memcpy(handle->carry + carried * 2, samples, static_cast<size_t>(offered) * 2);
+        if (offered > 0)
+            memcpy(handle->carry + carried * 2, samples, static_cast<size_t>(offered) * 2);
         handle->carriedBytes = static_cast<int32_t>(total * 2);
         *outBytes = 0;
         return CODECLIB_OK;
