@@ -331,6 +331,9 @@ void voip_place_call(const char *dialString) {
     c->format = preferred & allowed;
     IaxCall(session, c->callerIdNumber, c->callerIdName, dialString, nullptr, 0, preferred,
             allowed);
+    // The stack may end a session whose target cannot be reached; the slot must not keep
+    // it. The call then stays silent until the idle check ends it.
+    if (!IaxSessionIsValid(session)) c->session = nullptr;
     voip_select_call(callNo);
 }
 

@@ -83,6 +83,7 @@ IaxSession *IaxCreateSession(void) {
   return g_last_created;
 }
 void IaxDestroySession(IaxSession *s) { note("Destroy " + name(s)); }
+int IaxSessionIsValid(const IaxSession *s) { return s ? -1 : 0; }
 IaxEvent *IaxGetEvent(int) {
   if (g_events.empty()) return nullptr;
   IaxEvent *e = g_events.front();

@@ -1,0 +1,285 @@
+// The engine with the real stack and codecs against the IAX2 test server (started around
+// this program by with_server.py). The sound card is replaced by a paced tone source and a
+// recorder, so the test needs no sound device.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio_driver.h"
+#include "platform.h"
+#include "voip.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// ---- a paced 1 kHz microphone and a recording speaker ----
+
+std::mutex g_audio_mutex;
+int64_t g_capture_origin_us = 0;
+int64_t g_captured = 0;
+std::vector<int16_t> g_played;
+
+int td_start(AudioDriver *) {
+  std::lock_guard<std::mutex> lock(g_audio_mutex);
+  if (!g_capture_origin_us) g_capture_origin_us = plat_monotonic_us();
+  return 0;
+}
+int td_stop(AudioDriver *) { return 0; }
+int td_output(AudioDriver *, short *samples, int count) {
+  std::lock_guard<std::mutex> lock(g_audio_mutex);
+  g_played.insert(g_played.end(), samples, samples + count);
+  return 0;
+}
+int td_input(AudioDriver *, short *buf, int *count) {
+  std::lock_guard<std::mutex> lock(g_audio_mutex);
+  int64_t due = (plat_monotonic_us() - g_capture_origin_us) * 8 / 1000;
+  if (!g_capture_origin_us || due - g_captured < *count) {
+    *count = 0;
+    return 0;
+  }
+  for (int i = 0; i < *count; i++, g_captured++)
+    buf[i] = (short)(10000 * sin(2 * M_PI * 1000.0 * (double)g_captured / 8000.0));
+  return 0;
+}
+int td_init(AudioDriver *d) {
+  d->start = td_start;
+  d->stop = td_stop;
+  d->output = td_output;
+  d->input = td_input;
+  return 0;
+}
+
+// ---- events ----
+
+std::mutex g_event_mutex;
+std::vector<VoipEvent> g_events;
+int on_event(VoipEvent e) {
+  std::lock_guard<std::mutex> lock(g_event_mutex);
+  g_events.push_back(e);
+  return 1;
+}
+bool saw_text(int type, const char *text = nullptr) {
+  std::lock_guard<std::mutex> lock(g_event_mutex);
+  for (const VoipEvent &e : g_events)
+    if (e.type == VOIP_EVENT_TEXT && e.ev.text.type == type &&
+        (!text || strcmp(text, e.ev.text.message) == 0))
+      return true;
+  return false;
+}
+template <typename F> bool wait_for(int ms, F done) {
+  for (int t = 0; t < ms; t += 10) {
+    if (done()) return true;
+    voip_sleep_ms(10);
+  }
+  return done();
+}
+
+// ---- the server ----
+
+int env_int(const char *name) {
+  const char *v = getenv(name);
+  return v ? atoi(v) : 0;
+}
+std::string server_address() { return "127.0.0.1:" + std::to_string(env_int("QUILLORA_IAX2_PORT")); }
+
+std::string control(const std::string &command) {
+  PlatSocket s = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_port = htons((uint16_t)env_int("QUILLORA_IAX2_CONTROL"));
+  a.sin_addr.s_addr = inet_addr("127.0.0.1");
+  if (connect(s, (struct sockaddr *)&a, sizeof a) != 0) {
+    plat_socket_close(s);
+    return "ERR connect";
+  }
+  std::string line = command + "\n";
+  send(s, line.c_str(), (int)line.size(), 0);
+  std::string reply;
+  char c;
+  while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
+  plat_socket_close(s);
+  return reply;
+}
+
+std::vector<std::string> server_log_lines(const std::string &needle) {
+  std::vector<std::string> out;
+  const char *path = getenv("QUILLORA_IAX2_LOG");
+  if (!path) return out;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line))
+    if (line.find(needle) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+// Share of the signal's power at 1 kHz against the rest, in dB (Goertzel).
+double tone_to_rest_db(const std::vector<int16_t> &x) {
+  double w = 2 * M_PI * 1000.0 / 8000.0, coeff = 2 * cos(w), s1 = 0, s2 = 0, total = 0;
+  for (int16_t v : x) {
+    double s0 = v + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += (double)v * v;
+  }
+  double tone = (s1 * s1 + s2 * s2 - coeff * s1 * s2) * 2 / (double)x.size();
+  double rest = total - tone;
+  if (rest < 1) rest = 1;
+  return 10 * log10(tone / rest);
+}
+
+// ---- the engine, once for the whole program ----
+
+class EngineE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(0, env_int("QUILLORA_IAX2_PORT")) << "run through tools/iax2_server/with_server.py";
+    voip_set_event_callback(on_event);
+    ASSERT_EQ(0, voip_initialize(VOIP_AUDIO_SOUNDCARD, 1));
+    ASSERT_EQ(0, voip_start_processing_thread());
+    voip_register("1001", "1234", server_address().c_str());
+    ASSERT_TRUE(wait_for(10000, [] { return saw_text(VOIP_TEXT_REG_ACCEPTED); }));
+  }
+  static void TearDownTestSuite() {
+    voip_hangup_selected_call();
+    voip_sleep_ms(500);
+    voip_stop_processing_thread();
+    voip_clear_registrations();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(wait_for(5000, [] { return voip_call_state(0) == 0; }));
+    std::lock_guard<std::mutex> a(g_audio_mutex);
+    std::lock_guard<std::mutex> e(g_event_mutex);
+    g_events.clear();
+    g_played.clear();
+    g_capture_origin_us = 0;
+    g_captured = 0;
+  }
+  void TearDown() override {
+    if (voip_call_state(0) != 0) voip_hangup_selected_call();
+  }
+  static std::vector<int16_t> played() {
+    std::lock_guard<std::mutex> lock(g_audio_mutex);
+    return g_played;
+  }
+  static void call_echo(int format, int seconds) {
+    voip_set_formats(format, format);
+    voip_place_call(("1001:1234@" + server_address() + "/600").c_str());
+    ASSERT_TRUE(wait_for(10000, [] { return (voip_call_state(0) & VOIP_CALL_COMPLETE) != 0; }))
+        << "state " << voip_call_state(0);
+    voip_sleep_ms(seconds * 1000);
+    voip_hangup_selected_call();
+    EXPECT_TRUE(saw_text(VOIP_TEXT_LOCAL_HANGUP));
+  }
+};
+
+struct CodecCase {
+  const char *name;
+  int format;
+  const char *serverName;
+  int frameBytes;  // 0: variable
+};
+
+class EchoCall : public EngineE2E, public ::testing::WithParamInterface<CodecCase> {};
+
+TEST_P(EchoCall, ToneComesBack) {
+  const CodecCase &c = GetParam();
+  call_echo(c.format, 3);
+  std::vector<int16_t> out = played();
+  ASSERT_GT(out.size(), 8000u) << "less than a second came back";
+  // Skip the start, where the codec and the preprocessor settle.
+  std::vector<int16_t> tail(out.begin() + (long)out.size() / 3, out.end());
+  EXPECT_GE(tone_to_rest_db(tail), 20.0);
+  std::vector<std::string> voice = server_log_lines(std::string("type=VOICE sub=") + c.serverName);
+  ASSERT_FALSE(voice.empty());
+  if (c.frameBytes) {
+    size_t right = 0;
+    for (const std::string &l : voice)
+      if (l.find(" len=" + std::to_string(c.frameBytes) + " ") != std::string::npos) right++;
+    EXPECT_EQ(voice.size(), right);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, EchoCall,
+    ::testing::Values(CodecCase{"ulaw", IAX_FORMAT_ULAW, "ULAW", 160},
+                      CodecCase{"alaw", IAX_FORMAT_ALAW, "ALAW", 160},
+                      CodecCase{"gsm", IAX_FORMAT_GSM, "GSM", 33},
+                      CodecCase{"speex", IAX_FORMAT_SPEEX, "SPEEX", 0},
+                      CodecCase{"g729", IAX_FORMAT_G729A, "G729A", 20}),
+    [](const ::testing::TestParamInfo<CodecCase> &i) { return std::string(i.param.name); });
+
+TEST_F(EngineE2E, IncomingCallIsAnswered) {
+  voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
+  std::string reply = control("call 1001 5551234 tone");
+  ASSERT_EQ(0u, reply.find("OK ")) << reply;
+  std::string id = reply.substr(3);
+  ASSERT_TRUE(wait_for(5000, [] {
+    return voip_call_state(0) == (VOIP_CALL_ACTIVE | VOIP_CALL_RINGING);
+  }));
+  voip_answer_call(0);
+  voip_select_call(0);
+  EXPECT_TRUE(wait_for(5000, [&] {
+    return control("status " + id).find("ANSWER") != std::string::npos;
+  }));
+  voip_sleep_ms(1500);
+  EXPECT_GT(played().size(), 4000u);
+  voip_hangup_selected_call();
+}
+
+TEST_F(EngineE2E, IncomingCallIsRejected) {
+  voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
+  std::string reply = control("call 1001 5551234 silent");
+  ASSERT_EQ(0u, reply.find("OK ")) << reply;
+  std::string id = reply.substr(3);
+  ASSERT_TRUE(wait_for(5000, [] { return (voip_call_state(0) & VOIP_CALL_RINGING) != 0; }));
+  voip_reject_selected_call();
+  EXPECT_TRUE(wait_for(5000, [&] {
+    std::string st = control("status " + id);
+    return st.find("REJECT") != std::string::npos;
+  }));
+  std::string st = control("status " + id);
+  EXPECT_EQ(std::string::npos, st.find("ANSWER")) << st;
+  EXPECT_EQ(0, voip_call_state(0));
+}
+
+TEST_F(EngineE2E, DtmfReachesTheServer) {
+  voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
+  voip_place_call(("1001:1234@" + server_address() + "/600").c_str());
+  ASSERT_TRUE(wait_for(10000, [] { return (voip_call_state(0) & VOIP_CALL_COMPLETE) != 0; }));
+  voip_send_dtmf('4');
+  voip_send_dtmf('2');
+  voip_sleep_ms(500);
+  voip_hangup_selected_call();
+  std::vector<std::string> dtmf = server_log_lines("type=DTMF");
+  ASSERT_EQ(2u, dtmf.size());
+  EXPECT_THAT(dtmf[0], HasSubstr("RX"));
+}
+
+TEST_F(EngineE2E, CallSurvivesTenPercentLoss) {
+  ASSERT_EQ(0u, control("faults both 0.1 0 0").find("OK"));
+  call_echo(IAX_FORMAT_ULAW, 4);
+  control("faults both 0 0 0");
+  std::vector<int16_t> out = played();
+  ASSERT_GT(out.size(), 8000u);
+  std::vector<int16_t> tail(out.begin() + (long)out.size() / 3, out.end());
+  EXPECT_GE(tone_to_rest_db(tail), 20.0);
+  EXPECT_TRUE(wait_for(5000, [] { return voip_call_state(0) == 0; }));
+}
+
+}  // namespace
+
+int padrv_initialize(AudioDriver *d) { return td_init(d); }
+int filedrv_initialize(AudioDriver *d) { return td_init(d); }
