@@ -13,3 +13,5 @@ void padrv_mix_samples(short *stereo, const short *samples, int frames);
 void padrv_mix_sounds(short *stereo, int frames, int channel);
 int padrv_start(AudioDriver *d);
 int padrv_stop(AudioDriver *d);
+// The running average of the output ring's fill, in bytes (tests set it to reach a case).
+void padrv_set_output_average(long bytes);

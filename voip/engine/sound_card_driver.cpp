@@ -541,3 +541,5 @@ int padrv_initialize(AudioDriver *d) {
   padrv_stop(d);
   return 0;
 }
+
+void padrv_set_output_average(long bytes) { g_pa.outputAverage = bytes; }
