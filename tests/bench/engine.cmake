@@ -1,0 +1,8 @@
+# Engine figures (idle share, G.729A call cost against the codec's own, capture-to-socket
+# latency); run with the IAX2 test server around it:
+#   python3 tools/iax2_server/with_server.py --account 1001:1234 -- <build>/engine_bench
+if(TARGET voip_engine_core AND TARGET voip_iax2)
+  quillora_add_bench(engine_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/engine_bench.cpp
+    LIBS voip_engine_core voip_iax2)
+endif()
