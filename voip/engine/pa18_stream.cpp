@@ -26,18 +26,60 @@ struct DeviceEntry {
 };
 std::vector<DeviceEntry> g_devices;
 
-// One classic stream: the current stream and the classic callback it forwards to.
+// One classic stream: the current stream and the classic callback it forwards to. A device
+// with fewer channels than asked for (ALSA devices without a plug layer) is opened with the
+// channels it has; 16-bit frames are then widened or mixed down here, in buffers made at
+// open, so the callback still sees the channels it asked for.
 struct ClassicStream {
   ::PaStream *stream;
   pa18::PortAudioCallback *callback;
   void *userData;
+  int inWanted, inDevice, outWanted, outDevice;
+  unsigned long capacity;  // frames the conversion buffers hold
+  std::vector<short> inBuf, outBuf;
 };
+
+void Widen(const short *in, int from, short *out, int to, unsigned long frames) {
+  for (unsigned long f = 0; f < frames; ++f)
+    for (int c = 0; c < to; ++c) out[f * to + c] = in[f * from + (c < from ? c : from - 1)];
+}
+
+void Narrow(const short *in, int from, short *out, int to, unsigned long frames) {
+  for (unsigned long f = 0; f < frames; ++f) {
+    if (to == 1) {
+      long sum = 0;
+      for (int c = 0; c < from; ++c) sum += in[f * from + c];
+      out[f] = static_cast<short>(sum / from);
+    } else {
+      for (int c = 0; c < to; ++c) out[f * to + c] = in[f * from + c];
+    }
+  }
+}
 
 int Forward(const void *input, void *output, unsigned long frames,
             const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags, void *user) {
   ClassicStream *s = static_cast<ClassicStream *>(user);
-  int r = s->callback(const_cast<void *>(input), output, frames,
-                      time ? time->outputBufferDacTime : 0.0, s->userData);
+  const double outTime = time ? time->outputBufferDacTime : 0.0;
+  const bool convertIn = input && s->inWanted != s->inDevice;
+  const bool convertOut = output && s->outWanted != s->outDevice;
+  if (!convertIn && !convertOut)
+    return s->callback(const_cast<void *>(input), output, frames, outTime, s->userData) ? paComplete
+                                                                                         : paContinue;
+  int r = 0;
+  for (unsigned long done = 0; done < frames && !r;) {
+    const unsigned long n = frames - done < s->capacity ? frames - done : s->capacity;
+    void *in = input ? const_cast<short *>(static_cast<const short *>(input) + done * s->inDevice)
+                     : nullptr;
+    void *out = output ? static_cast<short *>(output) + done * s->outDevice : nullptr;
+    if (convertIn) {
+      Widen(static_cast<short *>(in), s->inDevice, s->inBuf.data(), s->inWanted, n);
+      in = s->inBuf.data();
+    }
+    r = s->callback(in, convertOut ? s->outBuf.data() : out, n, outTime, s->userData);
+    if (convertOut)
+      Narrow(s->outBuf.data(), s->outWanted, static_cast<short *>(out), s->outDevice, n);
+    done += n;
+  }
   return r ? paComplete : paContinue;
 }
 
@@ -49,16 +91,19 @@ bool CurrentFormat(pa18::PaSampleFormat classic, ::PaSampleFormat *out) {
   return true;
 }
 
-// A direction's parameters, or none when the direction is absent.
+// A direction's parameters, or none when the direction is absent. 16-bit streams ask the
+// device for no more channels than it has.
 PaError Direction(pa18::PaDeviceID device, int channels, pa18::PaSampleFormat format,
                   bool input, PaStreamParameters *p, PaStreamParameters **use) {
   *use = nullptr;
   if (device == kClassicNoDevice || channels <= 0) return paNoError;
   const ::PaDeviceInfo *info = ::Pa_GetDeviceInfo(device);
   if (!info) return paInvalidDevice;
+  const int has = input ? info->maxInputChannels : info->maxOutputChannels;
   p->device = device;
   p->channelCount = channels;
   if (!CurrentFormat(format, &p->sampleFormat)) return paSampleFormatNotSupported;
+  if (p->sampleFormat == paInt16 && has > 0 && channels > has) p->channelCount = has;
   p->suggestedLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
   p->hostApiSpecificStreamInfo = nullptr;
   *use = p;
@@ -125,8 +170,18 @@ PaError Pa_OpenStream(PortAudioStream **stream, PaDeviceID inputDevice, int numI
     if (inUse) in.suggestedLatency = latency;
     if (outUse) out.suggestedLatency = latency;
   }
-  ClassicStream *s = new (std::nothrow) ClassicStream{nullptr, callback, userData};
+  ClassicStream *s = new (std::nothrow) ClassicStream;
   if (!s) return paInsufficientMemory;
+  s->stream = nullptr;
+  s->callback = callback;
+  s->userData = userData;
+  s->inWanted = inUse ? numInputChannels : 0;
+  s->inDevice = inUse ? in.channelCount : 0;
+  s->outWanted = outUse ? numOutputChannels : 0;
+  s->outDevice = outUse ? out.channelCount : 0;
+  s->capacity = framesPerBuffer > 0 ? framesPerBuffer : 256;
+  if (s->inWanted != s->inDevice) s->inBuf.assign(s->capacity * s->inWanted, 0);
+  if (s->outWanted != s->outDevice) s->outBuf.assign(s->capacity * s->outWanted, 0);
   err = ::Pa_OpenStream(&s->stream, inUse, outUse, sampleRate, framesPerBuffer,
                         static_cast<::PaStreamFlags>(streamFlags), Forward, s);
   if (err != paNoError) {

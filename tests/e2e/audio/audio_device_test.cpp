@@ -1,0 +1,184 @@
+// The sound-card driver on real devices: a tone handed to output is heard in the playback
+// file, a tone in the capture file arrives through input with its offset filtered away,
+// both at 8000 samples a second; and a device that cannot be opened is given up on.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_driver.h"
+#include "fake_engine.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 8000;
+constexpr int kFrame = 160;  // the engine's 20-ms frame
+
+using Clock = std::chrono::steady_clock;
+
+std::string EnvPath(const char *name) {
+  const char *v = getenv(name);
+  std::string path = v ? v : "";
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;  // a Unix path seen from Wine
+#endif
+  return path;
+}
+
+std::vector<short> Tone(double hz, size_t n, double amplitude, double offset = 0) {
+  std::vector<short> s(n);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<short>(std::lround(offset + amplitude * std::sin(2 * kPi * hz * i / kRate)));
+  return s;
+}
+
+// Share of a block's energy at one frequency; about 1 for a clean tone.
+double ToneShare(const short *s, size_t n, double hz) {
+  const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0, total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = s[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += double(s[i]) * s[i];
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return total > 0 ? 2 * power / (n * total) : 0;
+}
+
+double Mean(const short *s, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += s[i];
+  return n ? sum / n : 0;
+}
+
+double Rms(const short *s, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+std::vector<short> ReadRaw(const std::string &path) {
+  std::vector<short> s;
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    short buf[1024];
+    size_t got;
+    while ((got = std::fread(buf, sizeof buf[0], 1024, f)) > 0) s.insert(s.end(), buf, buf + got);
+    std::fclose(f);
+  }
+  return s;
+}
+
+bool WriteRaw(const std::string &path, const std::vector<short> &s) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(s.data(), sizeof s[0], s.size(), f) == s.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+class AudioDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    playback_ = EnvPath("QUILLORA_PLAYBACK_FILE");
+    capture_ = EnvPath("QUILLORA_CAPTURE_FILE");
+    ASSERT_FALSE(playback_.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
+    ASSERT_FALSE(capture_.empty()) << "QUILLORA_CAPTURE_FILE is not set";
+#ifndef _WIN32
+    // Natively each case is its own process and they may run side by side.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    playback_ += "." + name;
+    capture_ += "." + name;
+    setenv("QUILLORA_PLAYBACK_FILE", playback_.c_str(), 1);
+    setenv("QUILLORA_CAPTURE_FILE", capture_.c_str(), 1);
+#endif
+    fake_engine::texts.clear();
+  }
+  void TearDown() override {
+    if (d_.stop) d_.stop(&d_);
+    free(d_.devices);
+  }
+  // The capture file has to be there before the devices are enumerated.
+  void Init(const std::vector<short> &capture) {
+    ASSERT_TRUE(WriteRaw(capture_, capture));
+    ASSERT_EQ(padrv_initialize(&d_), 0);
+    ASSERT_GT(d_.numDevices, 0);
+  }
+
+  AudioDriver d_ = {};
+  std::string playback_, capture_;
+};
+
+TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
+  Init(std::vector<short>(8 * kRate, 0));
+  std::remove(playback_.c_str());
+  ASSERT_EQ(d_.start(&d_), 0);
+  const std::vector<short> tone = Tone(1000, 2 * kRate, 8000);
+  // Frames go out as the engine sends them: as time passes, a few frames ahead.
+  const auto start = Clock::now();
+  size_t sent = 0;
+  while (sent < tone.size()) {
+    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    const size_t due = static_cast<size_t>((secs + 0.06) * kRate);
+    while (sent < tone.size() && sent + kFrame <= due) {
+      d_.output(&d_, const_cast<short *>(&tone[sent]), kFrame);
+      sent += kFrame;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(d_.stop(&d_), 0);
+
+  const std::vector<short> got = ReadRaw(playback_);
+  size_t first = 0;
+  while (first < got.size() && std::abs(got[first]) < 1000) ++first;
+  ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
+  // One and a half seconds from the tone's start, at the tone's level: nothing was lost,
+  // doubled or resampled on the way.
+  EXPECT_GT(ToneShare(&got[first + 400], 11600, 1000), 0.9);
+  EXPECT_NEAR(Rms(&got[first + 400], 11600), 8000 / std::sqrt(2.0), 800);
+}
+
+TEST_F(AudioDeviceTest, ToneInCaptureArrivesThroughInputWithoutItsOffset) {
+  const double offset = 1500;
+  Init(Tone(1000, 10 * kRate, 6000, offset));
+  ASSERT_EQ(d_.start(&d_), 0);
+  std::vector<short> got;
+  const auto start = Clock::now();
+  while (got.size() < 3u * kRate && Clock::now() - start < std::chrono::seconds(10)) {
+    short frame[kFrame];
+    int n = kFrame;
+    ASSERT_EQ(d_.input(&d_, frame, &n), 0);
+    ASSERT_TRUE(n == 0 || n == kFrame) << n;
+    if (n) got.insert(got.end(), frame, frame + n);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Real time: three seconds of sound take about three seconds.
+  EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
+  ASSERT_GE(got.size(), 3u * kRate);
+  const short *tail = &got[got.size() - kRate / 2];
+  EXPECT_GT(ToneShare(tail, kRate / 2, 1000), 0.9);
+  EXPECT_NEAR(Rms(tail, kRate / 2), 6000 / std::sqrt(2.0), 900);
+  // The offset decays with a two-second time constant: about a quarter is left after three.
+  EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 3);
+  EXPECT_GT(std::abs(Mean(&got[0], kRate / 4)), offset / 2);  // it was there at the start
+}
+
+TEST_F(AudioDeviceTest, DeviceThatCannotBeOpenedIsGivenUpAfterFiveTries) {
+  Init(std::vector<short>(kRate, 0));
+  d_.select_devices(&d_, d_.numDevices + 5, d_.numDevices + 5, d_.numDevices + 5);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(d_.start(&d_), -1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fake_engine::texts.size(), 1u);
+  EXPECT_EQ(fake_engine::texts[0].first, 4);
+  EXPECT_NE(fake_engine::texts[0].second.find("we tried 5 times"), std::string::npos);
+}
+
+}  // namespace
