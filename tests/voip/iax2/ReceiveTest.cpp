@@ -1,0 +1,374 @@
+// The receive path: splitting, acknowledgements, sequence checks, events and their timing.
+#include <string.h>
+
+#include "IaxTestSupport.h"
+
+class IaxRx : public IaxTest {
+ protected:
+  void SetUp() override {
+    IaxTest::SetUp();
+    s = Connected(77);
+  }
+  // A frame from the peer with its next outbound number, acknowledging all we sent.
+  Bytes From(int type, int csub, const Bytes &payload = Bytes(), uint32_t ts = 1000) {
+    return FullFrame(77, s->callno, ts, s->iseqno, s->oseqno, type, csub, payload);
+  }
+  std::vector<Parsed> Acks() const {
+    std::vector<Parsed> out;
+    for (const Parsed &p : SentFrames())
+      if (p.type == IAX_FRAME_IAX && p.csub == IAX_CMD_ACK) out.push_back(p);
+    return out;
+  }
+  IaxSession *s = nullptr;
+};
+
+TEST_F(IaxRx, ShortDatagramsAreDropped) {
+  Deliver(Bytes(10, 0x80));
+  Deliver(Bytes{0x00, 0x01, 0x02});
+  Deliver(Bytes{0x80});
+  for (int i = 0; i < 3; i++) EXPECT_EQ(nullptr, Poll());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_NE(std::string::npos, std::string(IaxLastError()).find("Short header received from 127.0.0.1"));
+  std::string log = DebugLog();
+  size_t first = log.find("Short header");
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, log.find("Short header", log.find("Short header", first + 1) + 1));
+}
+
+TEST_F(IaxRx, AHangupIsAcknowledgedAtOnceAndDeliveredOnTheNextPoll) {
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_HANGUP, IeText(IAX_IE_CAUSE, "Normal Clearing"), 4321));
+  EXPECT_EQ(nullptr, Poll());
+  std::vector<Parsed> acks = Acks();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(4321u, acks[0].ts);  // echoes the acknowledged frame's stamp
+  EXPECT_EQ(1, acks[0].iseq);
+  EXPECT_EQ(-1, IaxSessionIsValid(s));
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_HANGUP, e->etype);
+  EXPECT_STREQ("Normal Clearing", e->ies.cause);
+  EXPECT_EQ(0, IaxSessionIsValid(s));
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxRx, APingIsAnsweredInTheSamePollAndNeverSeen) {
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_PING, Bytes(), 777));
+  EXPECT_EQ(nullptr, Poll());
+  std::vector<Parsed> f = SentFrames();
+  ASSERT_FALSE(f.empty());
+  EXPECT_EQ(IAX_CMD_PONG, f.back().csub);
+  EXPECT_EQ(777u, f.back().ts);
+  EXPECT_TRUE(f.back().Has(IAX_IE_RR_JITTER));
+  EXPECT_EQ(nullptr, Poll());
+}
+
+TEST_F(IaxRx, ALagRequestIsAnsweredOnThePollThatDeliversIt) {
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_LAGRQ, Bytes(), 555));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(IAX_CMD_LAGRP, LastSent().csub);
+  EXPECT_EQ(555u, LastSent().ts);
+}
+
+TEST_F(IaxRx, QueuedEventsComeOnePollAfterDirectOnes) {
+  struct Case {
+    int type, csub;
+    int etype;
+    bool direct;
+  };
+  const Case cases[] = {
+      {IAX_FRAME_DTMF, '7', IAX_EV_DTMF, true},
+      {IAX_FRAME_CONTROL, IAX_CONTROL_RINGING, IAX_EV_RINGING, false},
+      {IAX_FRAME_CONTROL, IAX_CONTROL_ANSWER, IAX_EV_ANSWER, false},
+      {IAX_FRAME_CONTROL, IAX_CONTROL_CONGESTION, IAX_EV_BUSY, false},
+      {IAX_FRAME_IAX, IAX_CMD_QUELCH, IAX_EV_QUELCH, true},
+      {IAX_FRAME_IAX, IAX_CMD_UNQUELCH, IAX_EV_UNQUELCH, true},
+      {IAX_FRAME_IAX, IAX_CMD_DPREP, IAX_EV_DPREP, true},
+      {IAX_FRAME_IAX, IAX_CMD_REGACK, IAX_EV_REGACK, false},
+      {IAX_FRAME_TEXT, 0, IAX_EV_TEXT, false},
+      {IAX_FRAME_HTML, IAX_HTML_LDCOMPLETE, IAX_EV_LDCOMPLETE, false},
+      {IAX_FRAME_CNG, 10, IAX_EV_CNG, false},
+  };
+  for (const Case &c : cases) {
+    Deliver(From(c.type, c.csub));
+    IaxEvent *e = Poll();
+    if (!c.direct) {
+      EXPECT_EQ(nullptr, e) << c.etype;
+      e = Poll();
+    }
+    ASSERT_NE(nullptr, e) << c.etype;
+    EXPECT_EQ(c.etype, e->etype);
+    IaxFreeEvent(e);
+  }
+  EXPECT_EQ(0, s->quelch);
+}
+
+TEST_F(IaxRx, AnAckCancelsRetransmissionOfEverythingItCovers) {
+  IaxSendPing(s);
+  IaxSendPing(s);
+  IaxSendPing(s);
+  size_t before = sent.size();
+  Deliver(FullFrame(77, s->callno, 50, 0, 3, IAX_FRAME_IAX, IAX_CMD_ACK));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(3, s->rseqno);
+  EXPECT_NE(std::string::npos, DebugLog().find("Cancelling transmission of packet 2\n"));
+  Advance(100);
+  Poll();
+  EXPECT_EQ(before, sent.size());  // nothing retransmitted, no ACK for an ACK
+}
+
+TEST_F(IaxRx, AnAcknowledgementOutsideTheWindowChangesNothing) {
+  IaxSendPing(s);  // only frame 0 is out
+  Deliver(FullFrame(77, s->callno, 50, 0, 5, IAX_FRAME_IAX, IAX_CMD_ACK));
+  Poll();
+  EXPECT_EQ(0, s->rseqno);
+  EXPECT_NE(std::string::npos, DebugLog().find("Received iseqno 5 not within window 0->1\n"));
+  size_t before = sent.size();
+  Advance(60);
+  Poll();
+  EXPECT_EQ(before + 1, sent.size());  // still retransmitted
+}
+
+struct OrderCase {
+  int expected;  // the session's next inbound number
+  int got;       // the frame's outbound number
+  bool ack;      // true: old duplicate, ACKed; false: from beyond a gap, VNAKed
+};
+
+class OutOfOrder : public IaxRx, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(OutOfOrder, OldFramesAreAckedAndFramesFromBeyondAGapVnaked) {
+  const OrderCase &c = GetParam();
+  s->iseqno = (uint8_t)c.expected;
+  Deliver(FullFrame(77, s->callno, 900, c.got, 0, IAX_FRAME_CONTROL, IAX_CONTROL_ANSWER));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(nullptr, Poll());  // and no event later either
+  ASSERT_EQ(1u, sent.size());
+  Parsed p = LastSent();
+  if (c.ack) {
+    EXPECT_EQ(IAX_CMD_ACK, p.csub);
+    EXPECT_EQ(900u, p.ts);
+  } else {
+    EXPECT_EQ(IAX_CMD_VNAK, p.csub);
+    EXPECT_EQ(c.expected, p.oseq);
+    EXPECT_EQ(c.expected, p.iseq);
+  }
+  EXPECT_EQ(c.expected, s->iseqno);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutOfOrder,
+                         ::testing::Values(OrderCase{7, 5, true}, OrderCase{7, 9, false},
+                                           OrderCase{1, 254, true},   // just behind, across the wrap
+                                           OrderCase{254, 2, false},  // ahead, across the wrap
+                                           OrderCase{0, 255, true}));
+
+TEST_F(IaxRx, AckAndTransferCommandsPassTheSequenceCheckWithoutMovingIt) {
+  s->iseqno = 5;
+  s->aseqno = 5;
+  Deliver(FullFrame(77, s->callno, 10, 9, 0, IAX_FRAME_IAX, IAX_CMD_ACK));
+  Deliver(FullFrame(77, s->callno, 10, 9, 0, IAX_FRAME_IAX, IAX_CMD_TXCNT,
+                    IeU32(IAX_IE_TRANSFER_ID, 1)));
+  Poll();
+  Poll();
+  EXPECT_EQ(5, s->iseqno);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(IaxRx, AnAckIsOwedOnlyWhenTheInboundNumberMoved) {
+  Deliver(From(IAX_FRAME_DTMF, '1'));
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  IaxFreeEvent(e);
+  ASSERT_EQ(1u, Acks().size());
+  // Unknown control subclasses are dropped without an ACK.
+  Deliver(From(IAX_FRAME_CONTROL, 6));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(1u, Acks().size());
+  // Once a frame of ours has carried the new number, nothing is owed.
+  IaxSendDtmf(s, '2');
+  Deliver(FullFrame(77, s->callno, 2000, s->iseqno, s->oseqno, IAX_FRAME_IAX, IAX_CMD_ACK));
+  Poll();
+  EXPECT_EQ(1u, Acks().size());
+}
+
+TEST_F(IaxRx, MiniFramesNeedAFullVoiceFrameFirst) {
+  Deliver(MiniFrame(77, 100, Bytes{1, 2, 3}));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_NE(std::string::npos,
+            DebugLog().find("No last format received on session " + std::to_string(s->callno)));
+}
+
+TEST_F(IaxRx, MiniFramesTakeTheUpperBitsOfTheLastFullStamp) {
+  uint32_t full_ts = 3 * 65536 + 65520;
+  IaxRxElapsedMs(s);
+  Advance((int)full_ts);
+  Deliver(From(IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{9, 9}, full_ts));
+  Poll();
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_VOICE, e->etype);
+  EXPECT_EQ(IAX_FORMAT_ULAW, e->subclass);
+  IaxFreeEvent(e);
+  Deliver(MiniFrame(77, 16, Bytes{4, 5, 6}));
+  EXPECT_EQ(nullptr, Poll());
+  e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(3u * 65536 + 16, e->ts);
+  EXPECT_EQ(IAX_FORMAT_ULAW, e->subclass);
+  EXPECT_EQ(Bytes({4, 5, 6}), Bytes(e->data, e->data + e->datalen));
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxRx, AStrayOutOfOrderStampDoesNotMoveTheMiniFrameClock) {
+  Deliver(From(IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{1}, 5000));
+  Poll();
+  IaxFreeEvent(Poll());
+  // A frame from beyond a gap carrying a huge stamp is VNAKed and must not count.
+  Deliver(FullFrame(77, s->callno, 0x7fff0000u, s->iseqno + 3, 0, IAX_FRAME_VOICE,
+                    IAX_FORMAT_ULAW, Bytes{1}));
+  Poll();
+  EXPECT_EQ(5000u, s->last_ts);
+  Deliver(MiniFrame(77, 5020, Bytes{2}));
+  Poll();
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(5020u, e->ts);
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxRx, APongStoresTheRoundTripAndTheRemoteReport) {
+  IaxSendDtmf(s, '1');  // sets the send origin
+  Advance(100);
+  IaxSendPing(s);
+  uint32_t ping_ts = LastSent().ts;
+  ASSERT_EQ(100u, ping_ts);
+  Advance(45);
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_PONG,
+               Cat({IeU32(IAX_IE_RR_JITTER, 12), IeU32(IAX_IE_RR_LOSS, (3u << 24) | 1000),
+                    IeU32(IAX_IE_RR_PACKETS, 500), IeU16(IAX_IE_RR_DELAY, 40),
+                    IeU32(IAX_IE_RR_DROPPED, 2), IeU32(IAX_IE_RR_OOO, 7)}),
+               ping_ts));
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_PONG, e->etype);
+  IaxFreeEvent(e);
+  EXPECT_EQ(45, s->pingtime);
+  const IaxNetStat &r = s->remote_netstats;
+  EXPECT_EQ(12, r.jitter);
+  EXPECT_EQ(3, r.losspct);
+  EXPECT_EQ(1000, r.losscnt);
+  EXPECT_EQ(500, r.packets);
+  EXPECT_EQ(40, r.delay);
+  EXPECT_EQ(2, r.dropped);
+  EXPECT_EQ(7, r.ooo);
+}
+
+TEST_F(IaxRx, TextAndUrlsArriveAsTerminatedTexts) {
+  Deliver(From(IAX_FRAME_TEXT, 0, Bytes{'h', 'i'}));
+  Poll();
+  IaxEvent *text = Poll();
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(IAX_EV_TEXT, text->etype);
+  EXPECT_STREQ("hi", (const char *)text->data);
+  EXPECT_EQ(2, text->datalen);
+  IaxFreeEvent(text);
+  Deliver(From(IAX_FRAME_HTML, IAX_HTML_URL, Bytes{'h', 't', 't', 'p'}));
+  Poll();
+  IaxEvent *url = Poll();
+  ASSERT_NE(nullptr, url);
+  EXPECT_EQ(IAX_EV_URL, url->etype);
+  EXPECT_STREQ("http", (const char *)url->data);
+  IaxFreeEvent(url);
+}
+
+TEST_F(IaxRx, UnparsableElementsGiveNoEventButTheFrameIsCounted) {
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_REGACK, Bytes{IAX_IE_USERNAME, 9, 'x'}));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_STREQ("Unable to parse IE's", IaxLastError());
+  EXPECT_EQ(1, s->iseqno);
+  EXPECT_EQ(1u, Acks().size());
+}
+
+TEST_F(IaxRx, APokeFromAStrangerIsAnsweredWithoutASession) {
+  struct sockaddr_in stranger = Addr("10.0.0.99", 4569);
+  Deliver(FullFrame(300, 0, 1234, 0, 0, IAX_FRAME_IAX, IAX_CMD_POKE), stranger);
+  EXPECT_EQ(nullptr, Poll());
+  ASSERT_EQ(1u, sent.size());
+  Parsed pong = LastSent();
+  EXPECT_EQ(IAX_CMD_PONG, pong.csub);
+  EXPECT_EQ(300, pong.dcall);
+  EXPECT_EQ(1234u, pong.ts);
+  EXPECT_EQ(1, pong.iseq);
+  EXPECT_FALSE(IaxAddressDiffers(&sent[0].to, &stranger));
+  EXPECT_EQ(s, g_iax.sessions);
+  EXPECT_EQ(nullptr, s->next);
+}
+
+TEST_F(IaxRx, AnIncomingNewOpensASessionAndCarriesItsCapability) {
+  struct sockaddr_in caller = Addr("10.0.0.5", 4569);
+  Deliver(FullFrame(900, 0, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW,
+                    Cat({IeU16(IAX_IE_VERSION, 2), IeText(IAX_IE_CALLING_NUMBER, "5551234"),
+                         IeU32(IAX_IE_FORMAT, IAX_FORMAT_ULAW),
+                         IeU32(IAX_IE_CAPABILITY, IAX_FORMAT_ULAW | IAX_FORMAT_GSM)})),
+          caller);
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_NEW, e->etype);
+  ASSERT_NE(s, e->session);
+  EXPECT_EQ(900, e->session->peercallno);
+  EXPECT_EQ(IAX_FORMAT_ULAW | IAX_FORMAT_GSM, e->session->capability);
+  EXPECT_STREQ("5551234", e->ies.calling_number);
+  EXPECT_EQ(IAX_FORMAT_ULAW, (int)e->ies.format);
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxRx, LagReplyReportsTheLagAndTheJitter) {
+  IaxSendDtmf(s, '1');
+  Advance(100);
+  IaxSendLagRequest(s);
+  uint32_t ts = LastSent().ts;
+  Advance(30);
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_LAGRP, Bytes(), ts));
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_LAGRP, e->etype);
+  EXPECT_EQ(30u, e->ts);
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxRx, JitterIsTheFourthLargestLatenessAboveTheSmallest) {
+  // Voice frames whose stamps run ahead of the clock by varying amounts.
+  const int lateness[] = {50, 10, 40, 30, 20, 60};
+  uint32_t ts = 20;
+  IaxRxElapsedMs(s);  // fix the receive origin now
+  Advance(1000);
+  for (int late : lateness) {
+    Advance(20);
+    int elapsed = IaxRxElapsedMs(s);
+    ts = (uint32_t)(elapsed - late);
+    Deliver(From(IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{1}, ts));
+    Poll();
+    IaxFreeEvent(Poll());
+  }
+  // History: 994 zeros and the six values; fourth largest 30, smallest 0.
+  EXPECT_EQ(30, s->jitter);
+}
+
+TEST_F(IaxRx, AVoiceFrameFarOffTheClockIsDropped) {
+  Advance(100000);
+  IaxRxElapsedMs(s);
+  Advance(70000);
+  Deliver(From(IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{1}, 1));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_NE(std::string::npos, DebugLog().find("Dropping a voice packet with odd ts"));
+}
+
+TEST_F(IaxRx, EventsOfAnEndedSessionAreNotDelivered) {
+  Deliver(From(IAX_FRAME_CONTROL, IAX_CONTROL_ANSWER));
+  EXPECT_EQ(nullptr, Poll());
+  IaxFreeSession(s);
+  EXPECT_EQ(nullptr, Poll());
+}
