@@ -23,6 +23,14 @@ constexpr int kFrame = 160;  // the engine's 20-ms frame
 
 using Clock = std::chrono::steady_clock;
 
+// The driver plays the same samples on both channels; the test device is mono. Natively our
+// PortAudio layer mixes the pair down to one, Wine's wave devices add them.
+#ifdef _WIN32
+constexpr double kMonoGain = 2;
+#else
+constexpr double kMonoGain = 1;
+#endif
+
 std::string EnvPath(const char *name) {
   const char *v = getenv(name);
   std::string path = v ? v : "";
@@ -142,7 +150,7 @@ TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
   // One and a half seconds from the tone's start, at the tone's level: nothing was lost,
   // doubled or resampled on the way.
   EXPECT_GT(ToneShare(&got[first + 400], 11600, 1000), 0.9);
-  EXPECT_NEAR(Rms(&got[first + 400], 11600), 8000 / std::sqrt(2.0), 800);
+  EXPECT_NEAR(Rms(&got[first + 400], 11600), kMonoGain * 8000 / std::sqrt(2.0), kMonoGain * 800);
 }
 
 TEST_F(AudioDeviceTest, ToneInCaptureArrivesThroughInputWithoutItsOffset) {
