@@ -114,27 +114,36 @@ std::string control(const std::string &command) {
   return reply;
 }
 
-std::vector<std::string> server_log_lines(const std::string &needle) {
+// Lines the server logged since the current test began.
+size_t g_log_start = 0;
+std::vector<std::string> server_log_lines(const std::string &needle, bool all = false) {
   std::vector<std::string> out;
   const char *path = getenv("QUILLORA_IAX2_LOG");
   if (!path) return out;
   std::ifstream f(path);
   std::string line;
-  while (std::getline(f, line))
-    if (line.find(needle) != std::string::npos) out.push_back(line);
+  for (size_t n = 0; std::getline(f, line); n++)
+    if ((all || n >= g_log_start) && line.find(needle) != std::string::npos) out.push_back(line);
   return out;
 }
 
 // Share of the signal's power at 1 kHz against the rest, in dB (Goertzel).
 double tone_to_rest_db(const std::vector<int16_t> &x) {
   double w = 2 * M_PI * 1000.0 / 8000.0, coeff = 2 * cos(w), s1 = 0, s2 = 0, total = 0;
-  for (int16_t v : x) {
+  // A Hann window keeps the edges of the stretch from smearing the tone over other bins.
+  double n = (double)x.size(), windowPower = 0, windowSum = 0;
+  for (size_t i = 0; i < x.size(); i++) {
+    double h = 0.5 - 0.5 * cos(2 * M_PI * (double)i / (n - 1));
+    double v = x[i] * h;
     double s0 = v + coeff * s1 - s2;
     s2 = s1;
     s1 = s0;
-    total += (double)v * v;
+    total += v * v;
+    windowPower += h * h;
+    windowSum += h;
   }
-  double tone = (s1 * s1 + s2 * s2 - coeff * s1 * s2) * 2 / (double)x.size();
+  // |X|^2 = (A * sum h / 2)^2 for a tone of amplitude A, whose windowed energy is A^2/2 * sum h^2.
+  double tone = 2 * (s1 * s1 + s2 * s2 - coeff * s1 * s2) * windowPower / (windowSum * windowSum);
   double rest = total - tone;
   if (rest < 1) rest = 1;
   return 10 * log10(tone / rest);
@@ -148,6 +157,9 @@ class EngineE2E : public ::testing::Test {
     ASSERT_NE(0, env_int("QUILLORA_IAX2_PORT")) << "run through tools/iax2_server/with_server.py";
     voip_set_event_callback(on_event);
     ASSERT_EQ(0, voip_initialize(VOIP_AUDIO_SOUNDCARD, 1));
+    // The noise suppressor takes a steady tone for noise and wears it down; the tone is
+    // here to measure the path, so only the gain control stays on.
+    voip_set_filters(voip_get_filters() & ~VOIP_FILTER_DENOISE);
     ASSERT_EQ(0, voip_start_processing_thread());
     voip_register("1001", "1234", server_address().c_str());
     ASSERT_TRUE(wait_for(10000, [] { return saw_text(VOIP_TEXT_REG_ACCEPTED); }));
@@ -166,6 +178,7 @@ class EngineE2E : public ::testing::Test {
     g_played.clear();
     g_capture_origin_us = 0;
     g_captured = 0;
+    g_log_start = server_log_lines("", true).size();
   }
   void TearDown() override {
     if (voip_call_state(0) != 0) voip_hangup_selected_call();
@@ -263,9 +276,12 @@ TEST_F(EngineE2E, DtmfReachesTheServer) {
   voip_send_dtmf('2');
   voip_sleep_ms(500);
   voip_hangup_selected_call();
-  std::vector<std::string> dtmf = server_log_lines("type=DTMF");
-  ASSERT_EQ(2u, dtmf.size());
-  EXPECT_THAT(dtmf[0], HasSubstr("RX"));
+  std::vector<std::string> dtmf;
+  for (const std::string &l : server_log_lines("type=DTMF"))
+    if (l.compare(0, 3, "RX ") == 0 && l.find("retx=0") != std::string::npos) dtmf.push_back(l);
+  ASSERT_EQ(2u, dtmf.size()) << testing::PrintToString(server_log_lines("DTMF"));
+  EXPECT_THAT(dtmf[0], HasSubstr("sub=4"));
+  EXPECT_THAT(dtmf[1], HasSubstr("sub=2"));
 }
 
 TEST_F(EngineE2E, CallSurvivesTenPercentLoss) {
