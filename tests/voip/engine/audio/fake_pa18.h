@@ -36,7 +36,9 @@ struct State {
   int failStarts = 0;       // so many fail
   int calls = 0;            // every library call
   std::vector<std::unique_ptr<Stream>> streams;
-  std::vector<std::string> log;  // "open 1/2 2/2", "start 0", "abort 0", "close 0", ...
+  // "open <in channels> <out channels> ok|fail" ("-": direction absent), "start <stream>",
+  // "stop <stream>", "abort <stream>", "close <stream>"; streams are numbered as opened.
+  std::vector<std::string> log;
   int openAttempts = 0;
 };
 
