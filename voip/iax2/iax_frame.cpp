@@ -254,7 +254,11 @@ int IaxParseIes(IaxIes *ies, unsigned char *data, int datalen) {
       case IAX_IE_CAUSE: ies->cause = text; break;
       case IAX_IE_DEVICE_TYPE: ies->devicetype = text; break;
       case IAX_IE_SERVICE_IDENT: ies->serviceident = text; break;
-      case IAX_IE_APPARENT_ADDRESS: ies->apparent_addr = v; break;
+      case IAX_IE_APPARENT_ADDRESS:
+        // Its port and address are read from fixed offsets: a shorter value is not one.
+        if (ExpectLen(len, 16, "Expecting apparent address to be %d bytes long but was %d\n"))
+          ies->apparent_addr = v;
+        break;
       case IAX_IE_FW_BLOCK_DATA:
         ies->fwdata = v;
         ies->fwdatalen = len;

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Expecting refresh to be 2 bytes long but was 4\n"},
         MalformedCase{"WideCauseCode", IeU16(IAX_IE_CAUSECODE, 4), 0,
                       "Expecting causecode to be single byte but was 2\n"},
+        MalformedCase{"ShortApparentAddress", {IAX_IE_APPARENT_ADDRESS, 2, 0x11, 0xd9}, 0,
+                      "Expecting apparent address to be 16 bytes long but was 2\n"},
         MalformedCase{"Provisioning", {IAX_IE_PROVISIONING, 1, 0}, 0,
                       "Ignoring unknown information element 'PROVISIONING' (29) of length 1\n"},
         MalformedCase{"Id50", {50, 0}, 0,

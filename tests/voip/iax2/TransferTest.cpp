@@ -42,8 +42,11 @@ TEST_F(IaxTransfer, ARequestWithAnAddressSendsConnectThere) {
   EXPECT_EQ(9, s->oseqno);  // the transfer path does not count
 }
 
-TEST_F(IaxTransfer, ARequestWithoutAnAddressIsIgnored) {
+TEST_F(IaxTransfer, ARequestWithoutAWholeAddressIsIgnored) {
   Deliver(FromServer(IAX_CMD_TXREQ, IeU16(IAX_IE_CALL_NUMBER, 77)));
+  EXPECT_EQ(nullptr, Poll());
+  Deliver(FromServer(IAX_CMD_TXREQ, Cat({{IAX_IE_APPARENT_ADDRESS, 2, 0x11, 0xf8},
+                                         IeU16(IAX_IE_CALL_NUMBER, 77)})));
   EXPECT_EQ(nullptr, Poll());
   EXPECT_EQ(0, s->transferring);
   for (const Parsed &p : SentFrames()) EXPECT_NE(IAX_CMD_TXCNT, p.csub);
