@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const struct sockaddr_in server = MakeAddr("127.0.0.1", 4569);
   const struct sockaddr_in stranger = MakeAddr("10.0.0.9", 4569);
-  const struct sockaddr_in far = MakeAddr("10.0.0.8", 4600);
+  const struct sockaddr_in far_end = MakeAddr("10.0.0.8", 4600);
   size_t pos = 0;
   while (pos + 4 <= size) {
     int step = data[pos];
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pos += 4;
     if (len > size - pos) len = size - pos;
     g_now = IaxAddMs(g_now, step);
-    g_from = (source & 2) ? far : (source & 1) ? stranger : server;
+    g_from = (source & 2) ? far_end : (source & 1) ? stranger : server;
     g_datagram = data + pos;
     g_datagram_len = (int)len;
     Drain();

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -113,7 +114,11 @@ std::string IaxTest::DebugLog() {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  return ss.str();
+  // On Windows the file is written in text mode: line ends come back as CR LF.
+  std::string text;
+  for (char c : ss.str())
+    if (c != '\r') text += c;
+  return text;
 }
 
 std::string IaxTest::Errors() const {
@@ -160,8 +165,10 @@ Parsed ParseDatagram(const Bytes &b) {
 }
 
 Bytes IeText(int id, const std::string &text) {
-  Bytes b = {(uint8_t)id, (uint8_t)text.size()};
-  b.insert(b.end(), text.begin(), text.end());
+  Bytes b(2 + text.size());
+  b[0] = (uint8_t)id;
+  b[1] = (uint8_t)text.size();
+  std::copy(text.begin(), text.end(), b.begin() + 2);
   return b;
 }
 

@@ -104,11 +104,11 @@ TEST_F(IaxTest, MatchingByDestinationCallNumberAndForwardByPeerNumber) {
 
 TEST_F(IaxTest, TheTransferAddressMatchesOnlyWhileTransferring) {
   IaxSession *s = Connected(77);
-  struct sockaddr_in far = Addr("10.0.0.8", 4569);
-  s->transfer = far;
-  EXPECT_EQ(nullptr, IaxFindSession(&far, 5, s->callno, 0));
+  struct sockaddr_in far_end = Addr("10.0.0.8", 4569);
+  s->transfer = far_end;
+  EXPECT_EQ(nullptr, IaxFindSession(&far_end, 5, s->callno, 0));
   s->transferring = 1;
-  EXPECT_EQ(s, IaxFindSession(&far, 5, s->callno, 0));
+  EXPECT_EQ(s, IaxFindSession(&far_end, 5, s->callno, 0));
 }
 
 TEST_F(IaxTest, EntriesDueAtTheSameTimeComeOutInTheOrderQueued) {

@@ -19,7 +19,7 @@ class IaxTransfer : public IaxTest {
     ASSERT_EQ(nullptr, Poll());
   }
   IaxSession *s = nullptr;
-  struct sockaddr_in far = Addr("10.0.0.8", 4600);
+  struct sockaddr_in far_end = Addr("10.0.0.8", 4600);
 };
 
 TEST_F(IaxTransfer, ARequestWithAnAddressSendsConnectThere) {
@@ -34,7 +34,7 @@ TEST_F(IaxTransfer, ARequestWithAnAddressSendsConnectThere) {
   for (size_t i = 0; i < f.size(); i++)
     if (f[i].csub == IAX_CMD_TXCNT) txcnt = &f[i], at = i;
   ASSERT_NE(nullptr, txcnt);
-  EXPECT_FALSE(IaxAddressDiffers(&sent[at].to, &far));
+  EXPECT_FALSE(IaxAddressDiffers(&sent[at].to, &far_end));
   EXPECT_EQ(77, txcnt->dcall);
   EXPECT_EQ(0, txcnt->oseq);
   EXPECT_EQ(0, txcnt->iseq);
@@ -89,7 +89,7 @@ TEST_F(IaxTransfer, AnAcceptFromTheOtherEndMakesUsReady) {
   IaxSendPing(s);  // a frame that the accept stops retransmitting
   Deliver(FullFrame(77, s->callno, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_TXACC,
                     IeU32(IAX_IE_TRANSFER_ID, 5)),
-          far);
+          far_end);
   EXPECT_EQ(nullptr, Poll());
   EXPECT_EQ(2, s->transferring);
   Parsed ready = LastSent();
@@ -115,7 +115,7 @@ TEST_F(IaxTransfer, AReleaseSwitchesTheSessionToItsNewPeer) {
   Parsed ack = LastSent();
   EXPECT_EQ(IAX_CMD_ACK, ack.csub);
   EXPECT_EQ(900u, ack.ts);
-  EXPECT_FALSE(IaxAddressDiffers(&s->peeraddr, &far));
+  EXPECT_FALSE(IaxAddressDiffers(&s->peeraddr, &far_end));
   EXPECT_EQ(88, s->peercallno);
   EXPECT_EQ(0, s->transferring);
   EXPECT_EQ(0, s->oseqno);
@@ -127,7 +127,7 @@ TEST_F(IaxTransfer, AReleaseSwitchesTheSessionToItsNewPeer) {
   IaxSendVoice(s, IAX_FORMAT_ULAW, (const unsigned char *)"v", 1, 160);
   EXPECT_TRUE(LastSent().full);
   EXPECT_EQ(88, LastSent().dcall);
-  EXPECT_FALSE(IaxAddressDiffers(&sent.back().to, &far));
+  EXPECT_FALSE(IaxAddressDiffers(&sent.back().to, &far_end));
 }
 
 TEST_F(IaxTransfer, AReleaseOutsideATransferIsOnlyAcknowledged) {
@@ -156,7 +156,7 @@ TEST_F(IaxTransfer, ARejectCancelsTheTransfer) {
 
 TEST_F(IaxTransfer, ABridgeReleasesBothLegsOnceBothAreReady) {
   IaxSession *b = IaxCreateSession();
-  b->peeraddr = far;
+  b->peeraddr = far_end;
   b->peercallno = 90;
   ASSERT_EQ(0, IaxStartBridgeTransfer(s, b));
   std::vector<Parsed> f = SentFrames();
@@ -177,7 +177,7 @@ TEST_F(IaxTransfer, ABridgeReleasesBothLegsOnceBothAreReady) {
 
   Deliver(FullFrame(90, b->callno, 500, b->iseqno, b->oseqno, IAX_FRAME_IAX, IAX_CMD_TXREADY,
                     IeU16(IAX_IE_CALL_NUMBER, 90)),
-          far);
+          far_end);
   IaxEvent *e = Poll();
   ASSERT_NE(nullptr, e);
   EXPECT_EQ(IAX_EV_TXREADY, e->etype);
