@@ -239,12 +239,13 @@ int IaxSessionIsValid(const IaxSession *s) {
   return 0;
 }
 
-// Unlinks queued events of the session and its pinger; marks its frames dead unless keep.
-static void DropQueuedWork(IaxSession *s, const IaxFrame *keep) {
+// Unlinks queued events of the session and its pinger; with cancel, its queued frames
+// are marked never to be sent again.
+static void DropQueuedWork(IaxSession *s, int cancel) {
   IaxSchedEntry **pp = &g_iax.queue;
   while (*pp) {
     IaxSchedEntry *e = *pp;
-    if (e->frame && e->frame->session == s && e->frame != keep) e->frame->retries = -1;
+    if (cancel && e->frame && e->frame->session == s) e->frame->retries = -1;
     int drop = (e->event && e->event->session == s) ||
                (e->func == IaxPinger && e->arg == (void *)s);
     if (drop) {
@@ -259,7 +260,7 @@ static void DropQueuedWork(IaxSession *s, const IaxFrame *keep) {
 
 void IaxFreeSession(IaxSession *s) {
   if (!s) return;
-  DropQueuedWork(s, nullptr);
+  DropQueuedWork(s, 1);
   for (IaxSession **pp = &g_iax.sessions; *pp; pp = &(*pp)->next) {
     if (*pp == s) {
       *pp = s->next;
@@ -277,19 +278,10 @@ void IaxEndSession(IaxSession *s) {
     IaxFreeSession(s);
     return;
   }
-  // Keep only the final frame going until the peer acknowledges it.
-  IaxFrame *final_frame = nullptr;
-  for (IaxSchedEntry *e = g_iax.queue; e; e = e->next) {
-    if (e->frame && e->frame->session == s && e->frame->retries >= 0 &&
-        e->frame->oseqno == s->final_oseqno)
-      final_frame = e->frame;
-  }
-  if (!final_frame) {
-    IaxFreeSession(s);
-    return;
-  }
+  // The peer takes frames in order: everything still unacknowledged before the final
+  // frame keeps being retransmitted, or the final frame could never be accepted.
   s->closing = 1;
-  DropQueuedWork(s, final_frame);
+  DropQueuedWork(s, 0);
 }
 
 IaxSession *IaxFindSessionByCallno(int callno) {

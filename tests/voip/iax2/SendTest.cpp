@@ -288,3 +288,23 @@ TEST_F(IaxTest, AFinalFrameThatCannotBeSentStillFreesTheSession) {
   EXPECT_EQ(nullptr, PollFor(100, 10));
   EXPECT_EQ(1u, sent.size());
 }
+
+TEST_F(IaxTest, FramesBeforeAFinalHangupKeepGoingSoThePeerCanReachIt) {
+  IaxSession *s = Connected(77);
+  IaxSendDtmf(s, '1');  // oseq 0, lost on the way
+  IaxHangup(s, nullptr);  // oseq 1: the peer takes it only after frame 0
+  sent.clear();
+  Advance(60);
+  EXPECT_EQ(nullptr, Poll());
+  std::vector<Parsed> again = SentFrames();
+  ASSERT_EQ(2u, again.size());
+  EXPECT_EQ(IAX_FRAME_DTMF, again[0].type);
+  EXPECT_EQ(IAX_CMD_HANGUP, again[1].csub);
+  // Acknowledging only the DTMF keeps the session; acknowledging the HANGUP ends it.
+  Deliver(FullFrame(77, s->callno, 1, 0, 1, IAX_FRAME_IAX, IAX_CMD_ACK));
+  Poll();
+  EXPECT_TRUE(IaxSessionInList(s));
+  Deliver(FullFrame(77, s->callno, 2, 0, 2, IAX_FRAME_IAX, IAX_CMD_ACK));
+  Poll();
+  EXPECT_FALSE(IaxSessionInList(s));
+}
