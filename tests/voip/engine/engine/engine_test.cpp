@@ -51,6 +51,7 @@ class Engine : public ::testing::Test {
     voip_clear_registrations();
     voip_set_event_callback(nullptr);
     voip_set_clock_source(nullptr);
+    fake_iax::reset();
   }
 
   static void advance_ms(int64_t ms) { g_now_us += ms * 1000; }
