@@ -165,8 +165,9 @@ int IaxSendFrame(IaxSession *s, const IaxFrameDesc *desc, uint32_t ts, int seqno
   fr->datagram[10] = (unsigned char)desc->frametype;
   fr->datagram[11] = (unsigned char)csub;
   fr->datalen = desc->datalen + IAX_FULL_HEADER;
-  int ping = 2 * s->pingtime;
-  fr->retrytime = ping < 10 ? 10 : (ping > 10000 ? 10000 : ping);
+  // The round trip comes from a peer's PONG and may be anything.
+  int64_t ping = 2 * (int64_t)s->pingtime;
+  fr->retrytime = ping < 10 ? 10 : (ping > 10000 ? 10000 : (int)ping);
   fr->retries = IsCommand(desc, IAX_CMD_ACK) ? -1 : g_iax.max_retries;
   if (desc->frametype == IAX_FRAME_VOICE) s->svoiceformat = desc->subclass;
   if (final) {

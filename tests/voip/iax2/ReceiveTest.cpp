@@ -372,3 +372,16 @@ TEST_F(IaxRx, EventsOfAnEndedSessionAreNotDelivered) {
   IaxFreeSession(s);
   EXPECT_EQ(nullptr, Poll());
 }
+
+TEST_F(IaxRx, APongWithABogusStampLeavesRetransmissionSane) {
+  IaxSendDtmf(s, '1');
+  Advance(100);
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_PONG, Bytes(), 0x7fff0000u));
+  IaxFreeEvent(Poll());
+  IaxSendLagRequest(s);
+  size_t before = sent.size();
+  Advance(10);  // the round trip made no sense: the shortest wait applies
+  Poll();
+  EXPECT_EQ(before + 1, sent.size());
+  EXPECT_TRUE(LastSent().retrans);
+}
