@@ -173,9 +173,7 @@ void voip_set_event_post_target(HWND window, UINT message) {
 // ---- slots ----
 
 void voip_copy_text(char *dst, const char *src) {
-    if (!src) src = "";
-    strncpy(dst, src, VOIP_TEXT_LEN - 1);
-    dst[VOIP_TEXT_LEN - 1] = '\0';
+    snprintf(dst, VOIP_TEXT_LEN, "%s", src ? src : "");
 }
 
 int voip_first_free_call(void) {
