@@ -78,7 +78,11 @@ IaxEvent *IaxReadNetwork(void) {
     int err = plat_socket_last_error();
     if (!plat_socket_would_block(err)) {
       IAX_DEBUG("Error on read: %d\n", err);
-      IaxSetLastError("Read error on network socket: error %d", err);
+#ifdef _WIN32
+      IaxSetLastError("Read error on network socket: Winsock error %d", err);
+#else
+      IaxSetLastError("Read error on network socket: %s", strerror(err));
+#endif
     }
     return nullptr;
   }
