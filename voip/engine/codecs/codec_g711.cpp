@@ -84,20 +84,24 @@ static bool g711_args_ok(const int32_t* count, const void* in, const int32_t* ro
     return count && room && *count >= 0 && (*count == 0 || in) && (*room <= 0 || out);
 }
 
-static int alaw_encode(AudioCodec*, int32_t* samplesLeft, const int16_t* samples, int32_t* bytesRoom,
+// One loop per direction; the law's byte conversion is a template argument so that it stays
+// inlined in the per-sample loop.
+template <uint8_t (*Compress)(int16_t)>
+static int g711_encode(AudioCodec*, int32_t* samplesLeft, const int16_t* samples, int32_t* bytesRoom,
                        uint8_t* out)
 {
     if (!g711_args_ok(samplesLeft, samples, bytesRoom, out))
         return -1;
     const int32_t n = g711_count(*samplesLeft, *bytesRoom);
     for (int32_t i = 0; i < n; i++)
-        out[i] = g711_alaw_encode(samples[i]);
+        out[i] = Compress(samples[i]);
     *samplesLeft -= n;
     *bytesRoom -= n;
     return 0;
 }
 
-static int alaw_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* payload, int32_t* samplesRoom,
+template <int16_t (*Expand)(uint8_t)>
+static int g711_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* payload, int32_t* samplesRoom,
                        int16_t* out)
 {
     if (!g711_args_ok(bytesLeft, payload, samplesRoom, out))
@@ -107,37 +111,7 @@ static int alaw_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* pay
         return g711_conceal(plc, samplesRoom, out);
     const int32_t n = g711_count(*bytesLeft, *samplesRoom);
     for (int32_t i = 0; i < n; i++)
-        out[i] = g711_alaw_decode(payload[i]);
-    *bytesLeft -= n;
-    *samplesRoom -= n;
-    plc_rx(plc, out, n);
-    return 0;
-}
-
-static int ulaw_encode(AudioCodec*, int32_t* samplesLeft, const int16_t* samples, int32_t* bytesRoom,
-                       uint8_t* out)
-{
-    if (!g711_args_ok(samplesLeft, samples, bytesRoom, out))
-        return -1;
-    const int32_t n = g711_count(*samplesLeft, *bytesRoom);
-    for (int32_t i = 0; i < n; i++)
-        out[i] = g711_ulaw_encode(samples[i]);
-    *samplesLeft -= n;
-    *bytesRoom -= n;
-    return 0;
-}
-
-static int ulaw_decode(AudioCodec* codec, int32_t* bytesLeft, const uint8_t* payload, int32_t* samplesRoom,
-                       int16_t* out)
-{
-    if (!g711_args_ok(bytesLeft, payload, samplesRoom, out))
-        return -1;
-    plc_state_t* plc = static_cast<plc_state_t*>(codec->decoderState);
-    if (*bytesLeft == 0)
-        return g711_conceal(plc, samplesRoom, out);
-    const int32_t n = g711_count(*bytesLeft, *samplesRoom);
-    for (int32_t i = 0; i < n; i++)
-        out[i] = g711_ulaw_decode(payload[i]);
+        out[i] = Expand(payload[i]);
     *bytesLeft -= n;
     *samplesRoom -= n;
     plc_rx(plc, out, n);
@@ -176,11 +150,11 @@ static AudioCodec* g711_create(const char* name, uint32_t format, AudioCodecEnco
 
 AudioCodec* codec_alaw_create(void)
 {
-    return g711_create("alaw", kFormatAlaw, alaw_encode, alaw_decode);
+    return g711_create("alaw", kFormatAlaw, g711_encode<g711_alaw_encode>, g711_decode<g711_alaw_decode>);
 }
 
 AudioCodec* codec_ulaw_create(void)
 {
     g711_ulaw_build_tables();
-    return g711_create("ulaw", kFormatUlaw, ulaw_encode, ulaw_decode);
+    return g711_create("ulaw", kFormatUlaw, g711_encode<g711_ulaw_encode>, g711_decode<g711_ulaw_decode>);
 }
