@@ -308,3 +308,19 @@ TEST_F(IaxTest, FramesBeforeAFinalHangupKeepGoingSoThePeerCanReachIt) {
   Poll();
   EXPECT_FALSE(IaxSessionInList(s));
 }
+
+TEST_F(IaxTest, AnUnansweredTransferRejectEndsTheTransferInsteadOfRepeatingForever) {
+  IaxSession *s = Connected();
+  s->transferring = 1;
+  s->transfer = Addr("10.0.0.8", 4569);
+  s->transfercallno = 55;
+  IaxSendTransferConnect(s);
+  IaxEvent *e = nullptr;
+  int at = 0;
+  TransmissionTimes(this, sent, 30000, &e, &at);
+  int txrej = 0;
+  for (const Parsed &p : SentFrames()) txrej += p.csub == IAX_CMD_TXREJ;
+  EXPECT_EQ(11, txrej);  // sent, then retransmitted ten times, then given up
+  EXPECT_EQ(0, s->transferring);
+  EXPECT_EQ(nullptr, g_iax.queue);
+}
