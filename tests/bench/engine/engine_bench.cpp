@@ -1,10 +1,20 @@
 // Engine figures against the IAX2 test server (run through with_server.py):
 //   idle      CPU share of one core while registered with no call, over 10 s;
 //   in call   CPU per second of a G.729A echo call against bcg729's own cost for the same
-//             audio, measured in the same run;
+//             audio (the frames sent encoded, the frames received decoded, in a tight loop
+//             on the measuring thread's own clock), measured in the same run;
+//   skeleton  beside the call, a thread that only does what the design forces on any
+//             engine: wake every 5 ms and code each 20-ms frame both ways with bcg729 when
+//             it is due; engine_over_skeleton is then the engine's own overhead, and
+//             skeleton_codec_ms_per_s the codec's cost when it runs once per 20 ms on cold
+//             caches rather than in a loop;
+//   preprocess the speech preprocessor's cost on the sent frames (denoise and AGC, as the
+//             engine sets it), tight loop;
 //   latency   99th percentile from a 20-ms frame being complete in the capture ring to its
 //             voice frame leaving the socket.
 // Each is reported as a counter of a single-iteration benchmark; nothing is asserted.
+// The fake capture hands out a tone from a table, as a driver copies from its ring: the
+// microphone's cost is not the engine's.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -21,10 +31,14 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <time.h>
 #endif
+
+#include <speex/speex_preprocess.h>
 
 #include "audio_codec.h"
 #include "audio_driver.h"
+#include "bcg729_api.h"
 #include "platform.h"
 #include "voip.h"
 
@@ -43,6 +57,53 @@ double process_cpu_seconds() {
 #endif
 }
 
+// CPU time of the calling thread. Windows counts thread times in scheduler ticks, too coarse
+// for a loop of a few tens of milliseconds; there a busy loop's wall time stands in for it.
+double thread_cpu_seconds() {
+#ifdef _WIN32
+  FILETIME c, e, k, u;
+  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+  auto f = [](FILETIME t) { return ((double)t.dwHighDateTime * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+  return f(k) + f(u);
+#else
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+#endif
+}
+
+// CPU time of another thread of this process.
+double thread_cpu_seconds(PlatThread *t) {
+#ifdef _WIN32
+  FILETIME c, e, k, u;
+  GetThreadTimes(t->handle, &c, &e, &k, &u);
+  auto f = [](FILETIME v) { return ((double)v.dwHighDateTime * 4294967296.0 + v.dwLowDateTime) / 1e7; };
+  return f(k) + f(u);
+#else
+  clockid_t id;
+  struct timespec v;
+  if (pthread_getcpuclockid(t->thread, &id) != 0 || clock_gettime(id, &v) != 0) return 0;
+  return v.tv_sec + v.tv_nsec / 1e9;
+#endif
+}
+
+double busy_seconds() {
+#ifdef _WIN32
+  return plat_monotonic_us() / 1e6;
+#else
+  return thread_cpu_seconds();
+#endif
+}
+
+// 1 kHz at 8000 samples a second repeats every 8 samples.
+short g_tone[8];
+void make_tone() {
+  for (int i = 0; i < 8; i++) g_tone[i] = (short)(10000 * sin(2 * M_PI * i / 8.0));
+}
+void fill_tone(short *buf, int count, int64_t first) {
+  for (int i = 0; i < count; i++) buf[i] = g_tone[(first + i) & 7];
+}
+
 // ---- paced tone capture that notes when each frame became complete ----
 
 std::mutex g_mutex;
@@ -51,6 +112,7 @@ int64_t g_taken = 0;
 std::vector<int64_t> g_frame_ready_us;  // completion time of each 160-sample frame handed out
 std::vector<int64_t> g_latency_us;
 size_t g_sent_frames = 0;
+size_t g_received_frames = 0;
 
 int bd_start(AudioDriver *) {
   std::lock_guard<std::mutex> l(g_mutex);
@@ -67,8 +129,8 @@ int bd_input(AudioDriver *, short *buf, int *count) {
     *count = 0;
     return 0;
   }
-  for (int i = 0; i < *count; i++, g_taken++)
-    buf[i] = (short)(10000 * sin(2 * M_PI * 1000.0 * (double)g_taken / 8000.0));
+  fill_tone(buf, *count, g_taken);
+  g_taken += *count;
   g_frame_ready_us.push_back(g_origin_us + g_taken * 1000 / 8);
   return 0;
 }
@@ -100,6 +162,11 @@ int bench_recv(PlatSocket, void *buf, int len, int flags, struct sockaddr *from,
   plat_socklen_t l = (plat_socklen_t)*fromlen;
   int rc = (int)recvfrom(g_sock, (char *)buf, len, flags, from, &l);
   *fromlen = (int)l;
+  const unsigned char *b = (const unsigned char *)buf;
+  if ((rc >= 12 && (b[0] & 0x80) && b[10] == 2) || (rc >= 4 && !(b[0] & 0x80))) {
+    std::lock_guard<std::mutex> g(g_mutex);
+    g_received_frames++;
+  }
   return rc;
 }
 
@@ -133,6 +200,7 @@ bool start_engine() {
   if (g_engine_up) return true;
   const char *port = getenv("QUILLORA_IAX2_PORT");
   if (!port) return false;
+  make_tone();
   plat_socket_startup();
   g_sock = socket(AF_INET, SOCK_DGRAM, 0);
   struct sockaddr_in a;
@@ -167,25 +235,90 @@ void BM_IdleRegistered(benchmark::State &state) {
 }
 BENCHMARK(BM_IdleRegistered)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// bcg729 encoding and decoding the same number of 20-ms frames, alone.
-double codec_cpu_seconds(int frames) {
-  AudioCodec *enc = codec_g729a_create(), *dec = codec_g729a_create();
+// bcg729 alone, nothing in between: encodes `sent` 20-ms frames and decodes `received` ones
+// (two 10-byte frames each) in a tight loop; seconds of the calling thread.
+double codec_cpu_seconds(int sent, int received) {
+  bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
+  bcg729DecoderChannelContextStruct *dec = initBcg729DecoderChannel();
   int16_t pcm[160], out[160];
-  uint8_t bits[20];
-  double cpu0 = process_cpu_seconds();
-  for (int f = 0; f < frames; f++) {
-    for (int i = 0; i < 160; i++)
-      pcm[i] = (short)(10000 * sin(2 * M_PI * 1000.0 * (f * 160 + i) / 8000.0));
-    int32_t left = 160, room = 20;
-    enc->encode(enc, &left, pcm, &room, bits);
-    int32_t bytes = 20, samples = 160;
-    dec->decode(dec, &bytes, bits, &samples, out);
+  uint8_t length;
+  std::vector<uint8_t> stream((size_t)sent * 20 + 20, 0);
+  double cpu0 = busy_seconds();
+  for (int f = 0; f < sent; f++) {
+    fill_tone(pcm, 160, (int64_t)f * 160);
+    bcg729Encoder(enc, pcm, &stream[(size_t)f * 20], &length);
+    bcg729Encoder(enc, pcm + 80, &stream[(size_t)f * 20 + 10], &length);
+  }
+  for (int f = 0; f < received; f++) {
+    const uint8_t *b = &stream[(size_t)(sent ? f % sent : 0) * 20];
+    bcg729Decoder(dec, b, 10, 0, 0, 0, out);
+    bcg729Decoder(dec, b + 10, 10, 0, 0, 0, out + 80);
     benchmark::DoNotOptimize(out);
   }
-  double cpu = process_cpu_seconds() - cpu0;
-  enc->destroy(enc);
-  dec->destroy(dec);
+  double cpu = busy_seconds() - cpu0;
+  closeBcg729EncoderChannel(enc);
+  closeBcg729DecoderChannel(dec);
   return cpu;
+}
+
+// The speech preprocessor as the engine sets it by default (denoise and AGC), on `frames`
+// 160-sample frames in a tight loop; seconds of the calling thread.
+double preprocess_cpu_seconds(int frames) {
+  SpeexPreprocessState *st = speex_preprocess_state_init(160, 8000);
+  spx_int32_t on = 1;
+  speex_preprocess_ctl(st, SPEEX_PREPROCESS_SET_AGC, &on);
+  speex_preprocess_ctl(st, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  int16_t pcm[160];
+  double cpu0 = busy_seconds();
+  for (int f = 0; f < frames; f++) {
+    fill_tone(pcm, 160, (int64_t)f * 160);
+    speex_preprocess_run(st, pcm);
+    benchmark::DoNotOptimize(pcm);
+  }
+  double cpu = busy_seconds() - cpu0;
+  speex_preprocess_state_destroy(st);
+  return cpu;
+}
+
+// The least any engine of this design does: a time-critical thread that wakes every 5 ms
+// and, each time a 20-ms frame is due, encodes one and decodes one with bcg729.
+struct Skeleton {
+  std::atomic<int> stop{0};
+  double cpu = 0;        // the thread's whole CPU time
+  double codecCpu = 0;   // the part inside bcg729
+  double wall = 0;
+  int frames = 0;
+};
+
+void skeleton_proc(void *arg) {
+  Skeleton *k = (Skeleton *)arg;
+  plat_timer_resolution_begin();
+  bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
+  bcg729DecoderChannelContextStruct *dec = initBcg729DecoderChannel();
+  int16_t pcm[160], out[160];
+  uint8_t bits[20], length;
+  double cpu0 = thread_cpu_seconds();
+  int64_t t0 = plat_monotonic_us();
+  while (!k->stop.load()) {
+    plat_sleep_ms(5);
+    int64_t due = (plat_monotonic_us() - t0) / 20000;
+    while (k->frames < due) {
+      fill_tone(pcm, 160, (int64_t)k->frames * 160);
+      double c0 = busy_seconds();
+      bcg729Encoder(enc, pcm, bits, &length);
+      bcg729Encoder(enc, pcm + 80, bits + 10, &length);
+      bcg729Decoder(dec, bits, 10, 0, 0, 0, out);
+      bcg729Decoder(dec, bits + 10, 10, 0, 0, 0, out + 80);
+      k->codecCpu += busy_seconds() - c0;
+      benchmark::DoNotOptimize(out);
+      k->frames++;
+    }
+  }
+  k->cpu = thread_cpu_seconds() - cpu0;
+  k->wall = (plat_monotonic_us() - t0) / 1e6;
+  closeBcg729EncoderChannel(enc);
+  closeBcg729DecoderChannel(dec);
+  plat_timer_resolution_end();
 }
 
 void BM_G729EchoCall(benchmark::State &state) {
@@ -202,30 +335,50 @@ void BM_G729EchoCall(benchmark::State &state) {
     }
     voip_select_call(0);  // answers
     voip_sleep_ms(1000);  // settle
-    size_t frames0;
+    size_t sent0, received0;
     {
       std::lock_guard<std::mutex> l(g_mutex);
-      frames0 = g_sent_frames;
+      sent0 = g_sent_frames;
+      received0 = g_received_frames;
       g_latency_us.clear();
     }
+    Skeleton skeleton;
+    PlatThread skeletonThread;
+    bool skeletonUp = plat_thread_start(&skeletonThread, skeleton_proc, &skeleton, 1) == 0;
+    // The skeleton's CPU over the same window is taken off the process's.
     double cpu0 = process_cpu_seconds();
+    double skeleton0 = skeletonUp ? thread_cpu_seconds(&skeletonThread) : 0;
     int64_t t0 = plat_monotonic_us();
     voip_sleep_ms(10000);
     double wall = (plat_monotonic_us() - t0) / 1e6;
-    double engineCpu = process_cpu_seconds() - cpu0;
-    size_t frames;
+    double skeletonWindow = skeletonUp ? thread_cpu_seconds(&skeletonThread) - skeleton0 : 0;
+    double processCpu = process_cpu_seconds() - cpu0;
+    size_t sent, received;
     std::vector<int64_t> lat;
     {
       std::lock_guard<std::mutex> l(g_mutex);
-      frames = g_sent_frames - frames0;
+      sent = g_sent_frames - sent0;
+      received = g_received_frames - received0;
       lat = g_latency_us;
     }
+    skeleton.stop = 1;
+    if (skeletonUp) plat_thread_join(&skeletonThread, 2000);
     voip_hangup_selected_call();
-    double codecCpu = codec_cpu_seconds((int)frames);
+    double engineCpu = processCpu - skeletonWindow;
+    double codecCpu = codec_cpu_seconds((int)sent, (int)received);
+    double preprocessCpu = preprocess_cpu_seconds((int)sent);
     state.counters["engine_cpu_ms_per_s"] = 1000.0 * engineCpu / wall;
     state.counters["codec_cpu_ms_per_s"] = 1000.0 * codecCpu / wall;
     state.counters["engine_over_codec"] = codecCpu > 0 ? engineCpu / codecCpu : 0;
-    state.counters["frames_sent"] = (double)frames;
+    state.counters["preprocess_cpu_ms_per_s"] = 1000.0 * preprocessCpu / wall;
+    if (skeletonUp && skeleton.wall > 0) {
+      state.counters["skeleton_cpu_ms_per_s"] = 1000.0 * skeleton.cpu / skeleton.wall;
+      state.counters["skeleton_codec_ms_per_s"] = 1000.0 * skeleton.codecCpu / skeleton.wall;
+      state.counters["engine_over_skeleton"] =
+          skeleton.cpu > 0 ? (engineCpu / wall) / (skeleton.cpu / skeleton.wall) : 0;
+    }
+    state.counters["frames_sent"] = (double)sent;
+    state.counters["frames_received"] = (double)received;
     if (!lat.empty()) {
       std::sort(lat.begin(), lat.end());
       state.counters["latency_p99_ms"] = lat[lat.size() * 99 / 100] / 1000.0;
