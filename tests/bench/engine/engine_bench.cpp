@@ -8,6 +8,8 @@
 //             it is due; engine_over_skeleton is then the engine's own overhead, and
 //             skeleton_codec_ms_per_s the codec's cost when it runs once per 20 ms on cold
 //             caches rather than in a loop;
+//   send      CPU inside sendto during the call; on loopback the kernel delivers into the
+//             server's socket and wakes it within that call, which a real network would not;
 //   preprocess the speech preprocessor's cost on the sent frames (denoise and AGC, as the
 //             engine sets it), tight loop;
 //   latency   99th percentile from a 20-ms frame being complete in the capture ring to its
@@ -113,6 +115,7 @@ std::vector<int64_t> g_frame_ready_us;  // completion time of each 160-sample fr
 std::vector<int64_t> g_latency_us;
 size_t g_sent_frames = 0;
 size_t g_received_frames = 0;
+double g_send_cpu = 0;  // CPU spent inside sendto; on loopback it includes the delivery to the server
 
 int bd_start(AudioDriver *) {
   std::lock_guard<std::mutex> l(g_mutex);
@@ -149,9 +152,12 @@ int bench_send(PlatSocket, const void *buf, int len, int flags, const struct soc
   const unsigned char *b = (const unsigned char *)buf;
   bool fullVoice = len >= 12 && (b[0] & 0x80) && b[10] == 2;
   bool miniVoice = len >= 4 && !(b[0] & 0x80);
+  double c0 = busy_seconds();
   int rc = (int)sendto(g_sock, (const char *)buf, len, flags, to, tolen);
+  double spent = busy_seconds() - c0;
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_send_cpu += spent;
   if (fullVoice || miniVoice) {
-    std::lock_guard<std::mutex> l(g_mutex);
     if (g_sent_frames < g_frame_ready_us.size())
       g_latency_us.push_back(plat_monotonic_us() - g_frame_ready_us[g_sent_frames]);
     g_sent_frames++;
@@ -341,6 +347,7 @@ void BM_G729EchoCall(benchmark::State &state) {
       sent0 = g_sent_frames;
       received0 = g_received_frames;
       g_latency_us.clear();
+      g_send_cpu = 0;
     }
     Skeleton skeleton;
     PlatThread skeletonThread;
@@ -355,8 +362,10 @@ void BM_G729EchoCall(benchmark::State &state) {
     double processCpu = process_cpu_seconds() - cpu0;
     size_t sent, received;
     std::vector<int64_t> lat;
+    double sendCpu;
     {
       std::lock_guard<std::mutex> l(g_mutex);
+      sendCpu = g_send_cpu;
       sent = g_sent_frames - sent0;
       received = g_received_frames - received0;
       lat = g_latency_us;
@@ -370,6 +379,7 @@ void BM_G729EchoCall(benchmark::State &state) {
     state.counters["engine_cpu_ms_per_s"] = 1000.0 * engineCpu / wall;
     state.counters["codec_cpu_ms_per_s"] = 1000.0 * codecCpu / wall;
     state.counters["engine_over_codec"] = codecCpu > 0 ? engineCpu / codecCpu : 0;
+    state.counters["send_cpu_ms_per_s"] = 1000.0 * sendCpu / wall;
     state.counters["preprocess_cpu_ms_per_s"] = 1000.0 * preprocessCpu / wall;
     if (skeletonUp && skeleton.wall > 0) {
       state.counters["skeleton_cpu_ms_per_s"] = 1000.0 * skeleton.cpu / skeleton.wall;
