@@ -2,6 +2,7 @@
 # source and a recorder in place of the sound card.
 if(TARGET voip_engine_core AND TARGET voip_iax2 AND QUILLORA_TESTS)
   add_executable(engine_e2e_test ${CMAKE_CURRENT_LIST_DIR}/engine/engine_e2e_test.cpp)
+  target_include_directories(engine_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(engine_e2e_test PRIVATE voip_engine_core voip_iax2
                         GTest::gmock GTest::gtest_main GTest::gtest)
   set(_server python3 ${CMAKE_SOURCE_DIR}/tools/iax2_server/with_server.py

@@ -2,6 +2,7 @@
 # Wine, with every datagram checked by Wireshark's IAX2 dissector.
 if(TARGET voip_iax2 AND QUILLORA_TESTS)
   add_executable(iax2_e2e_test ${CMAKE_CURRENT_LIST_DIR}/iax2/iax2_e2e_test.cpp)
+  target_include_directories(iax2_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(iax2_e2e_test PRIVATE voip_iax2
                         GTest::gmock GTest::gtest_main GTest::gtest)
   set(_iax2_e2e python3 ${CMAKE_CURRENT_LIST_DIR}/iax2/run_with_capture.py

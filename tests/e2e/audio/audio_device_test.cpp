@@ -14,11 +14,12 @@
 
 #include "audio_driver.h"
 #include "fake_engine.h"
+#include "test_signal.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 8000;
+using namespace test_signal;
+
 constexpr int kFrame = 160;  // the engine's 20-ms frame
 
 using Clock = std::chrono::steady_clock;
@@ -30,66 +31,6 @@ constexpr double kMonoGain = 2;
 #else
 constexpr double kMonoGain = 1;
 #endif
-
-std::string EnvPath(const char *name) {
-  const char *v = getenv(name);
-  std::string path = v ? v : "";
-#ifdef _WIN32
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;  // a Unix path seen from Wine
-#endif
-  return path;
-}
-
-std::vector<short> Tone(double hz, size_t n, double amplitude, double offset = 0) {
-  std::vector<short> s(n);
-  for (size_t i = 0; i < n; ++i)
-    s[i] = static_cast<short>(std::lround(offset + amplitude * std::sin(2 * kPi * hz * i / kRate)));
-  return s;
-}
-
-// Share of a block's energy at one frequency; about 1 for a clean tone.
-double ToneShare(const short *s, size_t n, double hz) {
-  const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
-  double s1 = 0, s2 = 0, total = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double s0 = s[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    total += double(s[i]) * s[i];
-  }
-  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return total > 0 ? 2 * power / (n * total) : 0;
-}
-
-double Mean(const short *s, size_t n) {
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += s[i];
-  return n ? sum / n : 0;
-}
-
-double Rms(const short *s, size_t n) {
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
-  return n ? std::sqrt(sum / n) : 0;
-}
-
-std::vector<short> ReadRaw(const std::string &path) {
-  std::vector<short> s;
-  if (FILE *f = std::fopen(path.c_str(), "rb")) {
-    short buf[1024];
-    size_t got;
-    while ((got = std::fread(buf, sizeof buf[0], 1024, f)) > 0) s.insert(s.end(), buf, buf + got);
-    std::fclose(f);
-  }
-  return s;
-}
-
-bool WriteRaw(const std::string &path, const std::vector<short> &s) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(s.data(), sizeof s[0], s.size(), f) == s.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 class AudioDeviceTest : public ::testing::Test {
  protected:

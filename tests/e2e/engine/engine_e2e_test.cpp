@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio_driver.h"
+#include "iax2_server_control.h"
 #include "platform.h"
 #include "voip.h"
 
@@ -88,31 +89,8 @@ template <typename F> bool wait_for(int ms, F done) {
 
 // ---- the server ----
 
-int env_int(const char *name) {
-  const char *v = getenv(name);
-  return v ? atoi(v) : 0;
-}
-std::string server_address() { return "127.0.0.1:" + std::to_string(env_int("QUILLORA_IAX2_PORT")); }
+std::string server_address() { return "127.0.0.1:" + std::to_string(iax2_server::EnvInt("QUILLORA_IAX2_PORT")); }
 
-std::string control(const std::string &command) {
-  PlatSocket s = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in a;
-  memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_port = htons((uint16_t)env_int("QUILLORA_IAX2_CONTROL"));
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");
-  if (connect(s, (struct sockaddr *)&a, sizeof a) != 0) {
-    plat_socket_close(s);
-    return "ERR connect";
-  }
-  std::string line = command + "\n";
-  send(s, line.c_str(), (int)line.size(), 0);
-  std::string reply;
-  char c;
-  while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
-  plat_socket_close(s);
-  return reply;
-}
 
 // Lines the server logged since the current test began.
 size_t g_log_start = 0;
@@ -154,7 +132,7 @@ double tone_to_rest_db(const std::vector<int16_t> &x) {
 class EngineE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_NE(0, env_int("QUILLORA_IAX2_PORT")) << "run through tools/iax2_server/with_server.py";
+    ASSERT_NE(0, iax2_server::EnvInt("QUILLORA_IAX2_PORT")) << "run through tools/iax2_server/with_server.py";
     voip_set_event_callback(on_event);
     ASSERT_EQ(0, voip_initialize(VOIP_AUDIO_SOUNDCARD, 1));
     // The noise suppressor takes a steady tone for noise and wears it down; the tone is
@@ -236,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineE2E, IncomingCallIsAnswered) {
   voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
-  std::string reply = control("call 1001 5551234 tone");
+  std::string reply = iax2_server::Control("call 1001 5551234 tone");
   ASSERT_EQ(0u, reply.find("OK ")) << reply;
   std::string id = reply.substr(3);
   ASSERT_TRUE(wait_for(5000, [] {
@@ -245,7 +223,7 @@ TEST_F(EngineE2E, IncomingCallIsAnswered) {
   voip_answer_call(0);
   voip_select_call(0);
   EXPECT_TRUE(wait_for(5000, [&] {
-    return control("status " + id).find("ANSWER") != std::string::npos;
+    return iax2_server::Control("status " + id).find("ANSWER") != std::string::npos;
   }));
   voip_sleep_ms(1500);
   EXPECT_GT(played().size(), 4000u);
@@ -254,16 +232,16 @@ TEST_F(EngineE2E, IncomingCallIsAnswered) {
 
 TEST_F(EngineE2E, IncomingCallIsRejected) {
   voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
-  std::string reply = control("call 1001 5551234 silent");
+  std::string reply = iax2_server::Control("call 1001 5551234 silent");
   ASSERT_EQ(0u, reply.find("OK ")) << reply;
   std::string id = reply.substr(3);
   ASSERT_TRUE(wait_for(5000, [] { return (voip_call_state(0) & VOIP_CALL_RINGING) != 0; }));
   voip_reject_selected_call();
   EXPECT_TRUE(wait_for(5000, [&] {
-    std::string st = control("status " + id);
+    std::string st = iax2_server::Control("status " + id);
     return st.find("REJECT") != std::string::npos;
   }));
-  std::string st = control("status " + id);
+  std::string st = iax2_server::Control("status " + id);
   EXPECT_EQ(std::string::npos, st.find("ANSWER")) << st;
   EXPECT_EQ(0, voip_call_state(0));
 }
@@ -285,9 +263,9 @@ TEST_F(EngineE2E, DtmfReachesTheServer) {
 }
 
 TEST_F(EngineE2E, CallSurvivesTenPercentLoss) {
-  ASSERT_EQ(0u, control("faults both 0.1 0 0").find("OK"));
+  ASSERT_EQ(0u, iax2_server::Control("faults both 0.1 0 0").find("OK"));
   call_echo(IAX_FORMAT_ULAW, 4);
-  control("faults both 0 0 0");
+  iax2_server::Control("faults both 0 0 0");
   std::vector<int16_t> out = played();
   ASSERT_GT(out.size(), 8000u);
   std::vector<int16_t> tail(out.begin() + (long)out.size() / 3, out.end());

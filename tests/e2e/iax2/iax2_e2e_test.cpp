@@ -9,35 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "iax2_server_control.h"
 #include "iax_internal.h"
 
 namespace {
 
-int EnvInt(const char *name) {
-  const char *v = getenv(name);
-  return v ? atoi(v) : 0;
-}
-
-// One command on the server's control port; its reply line.
-std::string Control(const std::string &command) {
-  PlatSocket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  struct sockaddr_in a;
-  memset(&a, 0, sizeof(a));
-  a.sin_family = AF_INET;
-  a.sin_port = htons((uint16_t)EnvInt("QUILLORA_IAX2_CONTROL"));
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");
-  if (connect(s, (struct sockaddr *)&a, sizeof(a)) < 0) {
-    plat_socket_close(s);
-    return "ERR connect";
-  }
-  std::string line = command + "\n";
-  send(s, line.c_str(), (int)line.size(), 0);
-  std::string reply;
-  char c;
-  while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
-  plat_socket_close(s);
-  return reply;
-}
+using iax2_server::Control;
+using iax2_server::EnvInt;
 
 std::string Field(const std::string &status, const std::string &key) {
   size_t at = status.find(" " + key + "=");

@@ -1,0 +1,87 @@
+// Test signals at 8000 samples a second, and what the sound tests measure of them.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace test_signal {
+
+constexpr int kRate = 8000;
+constexpr double kPi = 3.14159265358979323846;
+
+inline std::vector<int16_t> Tone(double hz, size_t n, double amplitude, double offset = 0) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<int16_t>(std::lround(offset + amplitude * std::sin(2 * kPi * hz * i / kRate)));
+  return s;
+}
+
+// Share of a block's energy at one frequency (Goertzel); about 1 for a clean tone.
+inline double ToneShare(const int16_t* s, size_t n, double hz) {
+  const double c = 2 * std::cos(2 * kPi * hz / kRate);
+  double s1 = 0, s2 = 0, total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = s[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += double(s[i]) * s[i];
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return total > 0 ? 2 * power / (n * total) : 0;
+}
+
+inline double Mean(const int16_t* s, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += s[i];
+  return n ? sum / n : 0;
+}
+
+inline double Rms(const int16_t* s, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+// A file path from the test's environment; under Wine a Unix path is seen through Z:.
+inline std::string EnvPath(const char* name) {
+  const char* v = std::getenv(name);
+  std::string path = v ? v : "";
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+#endif
+  return path;
+}
+
+inline std::vector<int16_t> ReadRaw(const std::string& path) {
+  std::vector<int16_t> s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int16_t buf[1024];
+    size_t got;
+    while ((got = std::fread(buf, sizeof buf[0], 1024, f)) > 0) s.insert(s.end(), buf, buf + got);
+    std::fclose(f);
+  }
+  return s;
+}
+
+// Written aside and renamed into place: test cases running in parallel may be reading it.
+inline bool WriteRaw(const std::string& path, const std::vector<int16_t>& s) {
+  const std::string tmp = path + "." + std::to_string(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(s.data(), sizeof s[0], s.size(), f) == s.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(path.c_str());  // Windows does not rename over a file
+    ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+}  // namespace test_signal
