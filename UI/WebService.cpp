@@ -39,6 +39,13 @@ void StartForm(WebForm& form, const char* script) {
   PrintContacting(form);
 }
 
+// Every contact and group operation names itself and the account first.
+void StartContactForm(WebForm& form, const char* operation) {
+  StartForm(form, kContactScript);
+  form.AddField("con", operation);
+  form.AddField("acc", g_szAccount);
+}
+
 // A form that could not even open a session is a request without a reply; the
 // exception must not reach the window code.
 bool SendAndRead(WebForm& form, char* buffer, unsigned limit) {
@@ -105,9 +112,7 @@ bool RequestBalance(char* balance, unsigned waitMs) {
 
 bool FetchContacts() {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "get");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "get");
   PrintLine(kSending);
   char reply[kContactListReplyLimit + 1];
   std::memset(reply, 0, sizeof(reply));
@@ -130,9 +135,7 @@ bool FetchContacts() {
 
 bool FetchGroups() {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "getgro");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "getgro");
   PrintLine(kSending);
   char reply[kGroupListReplyLimit + 1];
   if (!SendAndRead(form, reply, kGroupListReplyLimit)) {
@@ -149,9 +152,7 @@ AddContactResult RequestAddContact(const std::string& nick, const std::string& b
                                    const std::string& pstn2, const std::string& pstn3,
                                    const std::string& deftel) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "add");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "add");
   AddContactFields(form, nick, buddyacc, groupname, pstn1, pstn2, pstn3, deftel);
   PrintLine(kSending);
   char reply[kShortReplyLimit + 1];
@@ -162,9 +163,7 @@ AddContactResult RequestAddContact(const std::string& nick, const std::string& b
 
 bool RequestUpdateContact(int index) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "upd");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "upd");
   AddContactFields(form, g_Contacts.Nick(index), g_Contacts.BuddyAcc(index),
                    g_Contacts.GroupName(index), g_Contacts.Pstn1(index), g_Contacts.Pstn2(index),
                    g_Contacts.Pstn3(index), g_Contacts.DefTel(index));
@@ -174,27 +173,21 @@ bool RequestUpdateContact(int index) {
 
 bool RequestDeleteContact(int index) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "del");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "del");
   form.AddField("usrconid", g_Contacts.UsrConId(index));
   return JudgeShortRequest(form);
 }
 
 bool RequestAddGroup(const std::string& name) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "addgro");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "addgro");
   form.AddField("groupname", name);
   return JudgeShortRequest(form);
 }
 
 bool RequestRenameGroup(const std::string& newName, const std::string& oldName) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "updgro");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "updgro");
   form.AddField("groupname", oldName);
   form.AddField("upgroupname", newName);
   return JudgeShortRequest(form);
@@ -202,9 +195,7 @@ bool RequestRenameGroup(const std::string& newName, const std::string& oldName) 
 
 bool RequestDeleteGroup(int index) {
   WebForm form;
-  StartForm(form, kContactScript);
-  form.AddField("con", "delgro");
-  form.AddField("acc", g_szAccount);
+  StartContactForm(form, "delgro");
   form.AddField("groupname", g_Groups.Name(index));
   return JudgeShortRequest(form);
 }
