@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "audio_codec.h"
 #include "voip_internal.h"
 
-static volatile int voip_quit_flag = -1;
+// Written by the thread that stops the engine, read by the processing thread.
+static std::atomic<int> voip_quit_flag{-1};
 static PlatThread voip_thread;
 static int voip_thread_started = 0;
 
