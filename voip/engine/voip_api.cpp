@@ -11,10 +11,10 @@
 PlatMutex voip_lock;
 CallAppearance *voip_calls = nullptr;
 int voip_num_calls = 0;
-volatile int voip_selected = 0;
-volatile int voip_preferred_format = IAX_FORMAT_GSM;
-volatile int voip_allowed_formats =
-    IAX_FORMAT_GSM | IAX_FORMAT_ULAW | IAX_FORMAT_ALAW | IAX_FORMAT_G729A;
+std::atomic<int> voip_selected{0};
+std::atomic<int> voip_preferred_format{IAX_FORMAT_GSM};
+std::atomic<int> voip_allowed_formats{
+    IAX_FORMAT_GSM | IAX_FORMAT_ULAW | IAX_FORMAT_ALAW | IAX_FORMAT_G729A};
 AudioDriver voip_audio_driver;
 int voip_audio_ready = 0;
 

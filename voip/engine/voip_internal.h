@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "platform.h"
 #include "voip.h"
 
@@ -49,9 +51,10 @@ struct RegistrationEntry {
 extern PlatMutex voip_lock;
 extern CallAppearance *voip_calls;
 extern int voip_num_calls;
-extern volatile int voip_selected;
-extern volatile int voip_preferred_format;
-extern volatile int voip_allowed_formats;
+// Single words the application reads and sets without the lock.
+extern std::atomic<int> voip_selected;
+extern std::atomic<int> voip_preferred_format;
+extern std::atomic<int> voip_allowed_formats;
 extern AudioDriver voip_audio_driver;
 extern int voip_audio_ready;
 extern RegistrationEntry *voip_registrations;
