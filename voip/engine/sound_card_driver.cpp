@@ -69,11 +69,11 @@ void FreeEntry(SoundEntry *e) {
   free(e);
 }
 
-// Frees the sounds the callbacks have finished; never called on the stream thread.
-void ReclaimFinished() {
+// Unlinks a whole list under the sound lock and frees it outside; never on the stream thread.
+void FreeSoundList(SoundEntry **list) {
   plat_mutex_lock(&g_pa.soundLock);
-  SoundEntry *e = g_pa.finished;
-  g_pa.finished = nullptr;
+  SoundEntry *e = *list;
+  *list = nullptr;
   plat_mutex_unlock(&g_pa.soundLock);
   while (e) {
     SoundEntry *next = e->next;
@@ -81,6 +81,9 @@ void ReclaimFinished() {
     e = next;
   }
 }
+
+// Frees the sounds the callbacks have finished.
+void ReclaimFinished() { FreeSoundList(&g_pa.finished); }
 
 // Floor division by 2^n, also for negative values.
 inline int64_t ShiftDown(int64_t v, int n) { return v >= 0 ? v >> n : -((-v - 1) >> n) - 1; }
@@ -478,15 +481,7 @@ int padrv_stop_sound(int id) {
 int padrv_initialize(AudioDriver *d) {
   // Runs once in the dialer; a later call (tests) starts again from a clean state.
   if (g_lockMade) {
-    plat_mutex_lock(&g_pa.soundLock);
-    SoundEntry *e = g_pa.sounds;
-    g_pa.sounds = nullptr;
-    plat_mutex_unlock(&g_pa.soundLock);
-    while (e) {
-      SoundEntry *next = e->next;
-      FreeEntry(e);
-      e = next;
-    }
+    FreeSoundList(&g_pa.sounds);
     padrv_stop(d);
   }
   mixer_close(g_pa.inputMixer);
