@@ -71,9 +71,10 @@ void BM_ulaw_wrapper(benchmark::State& state)
     RunWrapper(state, codec_ulaw_create(), codec_ulaw_create());
 }
 
-void BM_ulaw_bare(benchmark::State& state)
+// The same per-sample conversions the G.711 wrappers make, with spandsp's history update.
+template <uint8_t (*Compress)(int16_t), int16_t (*Expand)(uint8_t)>
+void RunG711Bare(benchmark::State& state)
 {
-    g711_ulaw_build_tables();
     plc_state_t plc;
     plc_init(&plc);
     uint8_t bytes[kFrame];
@@ -82,13 +83,19 @@ void BM_ulaw_bare(benchmark::State& state)
     for (auto _ : state) {
         const int16_t* in = FrameAt(n++);
         for (int i = 0; i < kFrame; i++)
-            bytes[i] = g711_ulaw_encode(in[i]);
+            bytes[i] = Compress(in[i]);
         benchmark::DoNotOptimize(bytes);
         for (int i = 0; i < kFrame; i++)
-            samples[i] = g711_ulaw_decode(bytes[i]);
+            samples[i] = Expand(bytes[i]);
         plc_rx(&plc, samples, kFrame);
         benchmark::DoNotOptimize(samples);
     }
+}
+
+void BM_ulaw_bare(benchmark::State& state)
+{
+    g711_ulaw_build_tables();
+    RunG711Bare<g711_ulaw_encode, g711_ulaw_decode>(state);
 }
 
 void BM_alaw_wrapper(benchmark::State& state)
@@ -98,21 +105,7 @@ void BM_alaw_wrapper(benchmark::State& state)
 
 void BM_alaw_bare(benchmark::State& state)
 {
-    plc_state_t plc;
-    plc_init(&plc);
-    uint8_t bytes[kFrame];
-    int16_t samples[kFrame];
-    size_t n = 0;
-    for (auto _ : state) {
-        const int16_t* in = FrameAt(n++);
-        for (int i = 0; i < kFrame; i++)
-            bytes[i] = g711_alaw_encode(in[i]);
-        benchmark::DoNotOptimize(bytes);
-        for (int i = 0; i < kFrame; i++)
-            samples[i] = g711_alaw_decode(bytes[i]);
-        plc_rx(&plc, samples, kFrame);
-        benchmark::DoNotOptimize(samples);
-    }
+    RunG711Bare<g711_alaw_encode, g711_alaw_decode>(state);
 }
 
 void BM_gsm_wrapper(benchmark::State& state)
