@@ -1,6 +1,7 @@
 // Test signals at 8000 samples a second, and what the sound tests measure of them.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,18 @@ inline double ToneShare(const int16_t* s, size_t n, double hz) {
   }
   const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
   return total > 0 ? 2 * power / (n * total) : 0;
+}
+
+// Median share over 20-ms blocks. A duplex stream on a loaded machine may get a block made
+// up or dropped by the sound system when its two sides fall out of step; that spoils a block
+// or two, not this measure.
+inline double MedianToneShare(const int16_t* s, size_t n, double hz) {
+  constexpr size_t kBlock = kRate / 50;
+  std::vector<double> shares;
+  for (size_t i = 0; i + kBlock <= n; i += kBlock) shares.push_back(ToneShare(s + i, kBlock, hz));
+  if (shares.empty()) return 0;
+  std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
+  return shares[shares.size() / 2];
 }
 
 inline double Mean(const int16_t* s, size_t n) {

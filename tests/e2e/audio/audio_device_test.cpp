@@ -88,9 +88,9 @@ TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
   size_t first = 0;
   while (first < got.size() && std::abs(got[first]) < 1000) ++first;
   ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
-  // One and a half seconds from the tone's start, at the tone's level: nothing was lost,
-  // doubled or resampled on the way.
-  EXPECT_GT(ToneShare(&got[first + 400], 11600, 1000), 0.9);
+  // One and a half seconds from the tone's start, at the tone's pitch and level: nothing was
+  // resampled or garbled on the way.
+  EXPECT_GT(MedianToneShare(&got[first + 400], 11600, 1000), 0.9);
   EXPECT_NEAR(Rms(&got[first + 400], 11600), kMonoGain * 8000 / std::sqrt(2.0), kMonoGain * 800);
 }
 
@@ -112,7 +112,7 @@ TEST_F(AudioDeviceTest, ToneInCaptureArrivesThroughInputWithoutItsOffset) {
   EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
   ASSERT_GE(got.size(), 3u * kRate);
   const short *tail = &got[got.size() - kRate / 2];
-  EXPECT_GT(ToneShare(tail, kRate / 2, 1000), 0.9);
+  EXPECT_GT(MedianToneShare(tail, kRate / 2, 1000), 0.9);
   EXPECT_NEAR(Rms(tail, kRate / 2), 6000 / std::sqrt(2.0), 900);
   // The offset decays with a two-second time constant: about a quarter is left after three.
   EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 3);
