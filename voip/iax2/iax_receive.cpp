@@ -237,9 +237,10 @@ IaxEvent *IaxHandleFullFrame(IaxSession *s, unsigned char *buf, int datalen,
   if (in_order && !(iax && subclass == IAX_CMD_ACK) && ts > s->last_ts) s->last_ts = ts;
 
   if (s->closing) {
-    // Ended for the engine: acknowledge, report nothing, go once the final frame is acked.
+    // Ended for the engine: acknowledge, report nothing, go once the final frame is acked,
+    // or at once when the peer says it no longer knows the call: no ACK will ever come.
     if (s->aseqno != s->iseqno) IaxSendAck(s, ts, iseqno);
-    if (!s->final_pending) IaxFreeSession(s);
+    if (!s->final_pending || (iax && subclass == IAX_CMD_INVAL)) IaxFreeSession(s);
     return nullptr;
   }
 

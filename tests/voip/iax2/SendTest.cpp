@@ -266,6 +266,23 @@ TEST_F(IaxTest, AFinalHangupIsRetransmittedUntilAcknowledgedThenTheSessionGoes) 
   EXPECT_EQ(n, sent.size());
 }
 
+TEST_F(IaxTest, AClosingSessionGoesAtOnceWhenThePeerNoLongerKnowsTheCall) {
+  IaxSession *s = Connected(77);
+  ASSERT_GT(IaxHangup(s, nullptr), 0);
+  Parsed hangup = LastSent();
+  // The peer has forgotten the call (its ACK of our HANGUP was lost) and answers a
+  // retransmission with INVAL: retransmitting on would only earn more of them.
+  Advance(60);
+  EXPECT_EQ(nullptr, Poll());
+  Deliver(FullFrame(77, s->callno, hangup.ts, 0, hangup.oseq + 1, IAX_FRAME_IAX, IAX_CMD_INVAL));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_FALSE(IaxSessionInList(s));
+  size_t n = sent.size();
+  Advance(20000);
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(n, sent.size());
+}
+
 TEST_F(IaxTest, AnUnacknowledgedFinalFrameEndsQuietlyWhenItsRetriesRunOut) {
   IaxSession *s = Connected(77);
   IaxReject(s, "Call rejected manually.");
