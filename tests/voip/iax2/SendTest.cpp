@@ -242,45 +242,33 @@ TEST_F(IaxTest, FramesWithoutAUsableSessionOrStampAreRefused) {
   EXPECT_EQ(1234u, LastSent().ts);
 }
 
-TEST_F(IaxTest, AFinalHangupIsRetransmittedUntilAcknowledgedThenTheSessionGoes) {
-  IaxSession *s = Connected(77);
-  ASSERT_GT(IaxHangup(s, nullptr), 0);
-  Parsed hangup = LastSent();
-  EXPECT_EQ(IAX_CMD_HANGUP, hangup.csub);
-  EXPECT_EQ("Normal clearing", hangup.Ie(IAX_IE_CAUSE));
-  EXPECT_EQ(0, IaxSessionIsValid(s));  // ended for the engine at once
-  EXPECT_TRUE(IaxSessionInList(s));
-  EXPECT_EQ(-1, IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160));  // closed to new work
+TEST_F(IaxTest, AFinalHangupIsRetransmittedUntilThePeerAnswersThenTheSessionGoes) {
+  // ACK: the HANGUP arrived. INVAL: the peer has forgotten the call (its ACK of our HANGUP
+  // was lost) and no ACK will ever come; retransmitting on would only earn more INVALs.
+  for (int answer : {IAX_CMD_ACK, IAX_CMD_INVAL}) {
+    SCOPED_TRACE(answer);
+    IaxSession *s = Connected(77);
+    ASSERT_GT(IaxHangup(s, nullptr), 0);
+    Parsed hangup = LastSent();
+    EXPECT_EQ(IAX_CMD_HANGUP, hangup.csub);
+    EXPECT_EQ("Normal clearing", hangup.Ie(IAX_IE_CAUSE));
+    EXPECT_EQ(0, IaxSessionIsValid(s));  // ended for the engine at once
+    EXPECT_TRUE(IaxSessionInList(s));
+    EXPECT_EQ(-1, IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160));  // closed to new work
 
-  Advance(60);
-  EXPECT_EQ(nullptr, Poll());
-  EXPECT_TRUE(LastSent().retrans);
+    Advance(60);
+    EXPECT_EQ(nullptr, Poll());
+    EXPECT_TRUE(LastSent().retrans);
 
-  // The peer's ACK of the HANGUP frees the session; nothing is reported upward.
-  Deliver(FullFrame(77, s->callno, hangup.ts, 0, hangup.oseq + 1, IAX_FRAME_IAX, IAX_CMD_ACK));
-  EXPECT_EQ(nullptr, Poll());
-  EXPECT_FALSE(IaxSessionInList(s));
-  size_t n = sent.size();
-  Advance(20000);
-  EXPECT_EQ(nullptr, Poll());
-  EXPECT_EQ(n, sent.size());
-}
-
-TEST_F(IaxTest, AClosingSessionGoesAtOnceWhenThePeerNoLongerKnowsTheCall) {
-  IaxSession *s = Connected(77);
-  ASSERT_GT(IaxHangup(s, nullptr), 0);
-  Parsed hangup = LastSent();
-  // The peer has forgotten the call (its ACK of our HANGUP was lost) and answers a
-  // retransmission with INVAL: retransmitting on would only earn more of them.
-  Advance(60);
-  EXPECT_EQ(nullptr, Poll());
-  Deliver(FullFrame(77, s->callno, hangup.ts, 0, hangup.oseq + 1, IAX_FRAME_IAX, IAX_CMD_INVAL));
-  EXPECT_EQ(nullptr, Poll());
-  EXPECT_FALSE(IaxSessionInList(s));
-  size_t n = sent.size();
-  Advance(20000);
-  EXPECT_EQ(nullptr, Poll());
-  EXPECT_EQ(n, sent.size());
+    // The peer's answer frees the session; nothing is reported upward.
+    Deliver(FullFrame(77, s->callno, hangup.ts, 0, hangup.oseq + 1, IAX_FRAME_IAX, answer));
+    EXPECT_EQ(nullptr, Poll());
+    EXPECT_FALSE(IaxSessionInList(s));
+    size_t n = sent.size();
+    Advance(20000);
+    EXPECT_EQ(nullptr, Poll());
+    EXPECT_EQ(n, sent.size());
+  }
 }
 
 TEST_F(IaxTest, AnUnacknowledgedFinalFrameEndsQuietlyWhenItsRetriesRunOut) {
