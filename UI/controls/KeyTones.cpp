@@ -1,0 +1,18 @@
+#include "KeyTones.h"
+
+int KeyToneResource(unsigned c) {
+  if (c >= '0' && c <= '9') return kKeyToneZero + static_cast<int>(c - '0');
+  if (c == '#') return kKeyToneZero + 10;
+  if (c == '*') return kKeyToneZero + 11;
+  return kKeyToneZero;
+}
+
+bool IsDtmfDigit(unsigned c) {
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D');
+}
+
+TypedKeyPlan PlanTypedKey(unsigned c, bool inCall, bool connected) {
+  if (c == '\r') return {true, 0, false, false};
+  const bool dtmf = inCall && IsDtmfDigit(c);
+  return {false, KeyToneResource(c), dtmf && connected, dtmf && !connected};
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Key tones are WAVE resources: "0" to "9" are 288 to 297, "#" 298, "*" 299; any other
+// key sounds like "0".
+constexpr int kKeyToneZero = 288;
+int KeyToneResource(unsigned c);
+
+// The characters a call carries as DTMF: 0-9, *, # and A-D.
+bool IsDtmfDigit(unsigned c);
+
+// What a character typed into the number field does.
+struct TypedKeyPlan {
+  bool swallowed;         // carriage return: no tone, nothing inserted
+  int tone;               // WAVE resource to play
+  bool sendDtmf;          // in a call with a connection, a DTMF character is sent
+  bool warnNoConnection;  // in a call without a connection, a DTMF character is not sent
+};
+TypedKeyPlan PlanTypedKey(unsigned c, bool inCall, bool connected);

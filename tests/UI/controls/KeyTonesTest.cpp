@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "KeyTones.h"
+
+TEST(KeyTones, ToneAndDtmfOfEachCharacter) {
+  struct Case {
+    unsigned c;
+    int tone;
+    bool dtmf;
+  };
+  const Case cases[] = {
+      {'0', 288, true}, {'5', 293, true}, {'9', 297, true}, {'#', 298, true}, {'*', 299, true},
+      {'A', 288, true}, {'D', 288, true}, {'+', 288, false}, {'E', 288, false},
+      {'a', 288, false}, {'\b', 288, false}, {'\t', 288, false}, {0x00E9, 288, false},
+      {0x0135, 288, false},  // a wide character whose low byte is '5'
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyToneResource(c.c), c.tone) << c.c;
+    EXPECT_EQ(IsDtmfDigit(c.c), c.dtmf) << c.c;
+  }
+}
+
+TEST(KeyTones, TypedKeyInTheNumberField) {
+  struct Case {
+    const char* what;
+    unsigned c;
+    bool inCall, connected;
+    bool swallowed, sendDtmf, warn;
+  };
+  const Case cases[] = {
+      {"digit outside a call", '5', false, true, false, false, false},
+      {"digit in a call", '5', true, true, false, true, false},
+      {"digit in a call without a connection", '5', true, false, false, false, true},
+      {"letter in a call", 'x', true, true, false, false, false},
+      {"letter in a call without a connection: nothing to send", 'x', true, false, false, false,
+       false},
+      {"backspace in a call", '\b', true, true, false, false, false},
+      {"tab in a call", '\t', true, true, false, false, false},
+      {"carriage return", '\r', true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const TypedKeyPlan plan = PlanTypedKey(c.c, c.inCall, c.connected);
+    EXPECT_EQ(plan.swallowed, c.swallowed) << c.what;
+    EXPECT_EQ(plan.sendDtmf, c.sendDtmf) << c.what;
+    EXPECT_EQ(plan.warnNoConnection, c.warn) << c.what;
+    if (!plan.swallowed) {
+      EXPECT_EQ(plan.tone, KeyToneResource(c.c)) << c.what;
+    }
+  }
+}
