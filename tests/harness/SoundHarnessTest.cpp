@@ -1,10 +1,12 @@
 // The sound setup that audio tests stand on: PortAudio's default devices are ALSA's file
 // device (natively directly, under Wine through Wine's wave devices), playback lands in
-// $QUILLORA_PLAYBACK_FILE, capture comes from $QUILLORA_CAPTURE_FILE, and both keep real time.
+// $QUILLORA_PLAYBACK_FILE, capture comes from $QUILLORA_CAPTURE_FILE, and both keep real time;
+// a duplex stream, as the sound-card driver opens, hands on the capture file whole.
 #include <portaudio.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -38,13 +40,23 @@ int PlayCallback(const void*, void* out, unsigned long frames, const PaStreamCal
   return st->pos < st->samples.size() ? paContinue : paComplete;
 }
 
-int RecordCallback(const void* in, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* user) {
+// Records input; a duplex stream's output side plays silence.
+int RecordCallback(const void* in, void* out, unsigned long frames,
+                   const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
   auto* st = static_cast<Stream*>(user);
   const auto* s = static_cast<const int16_t*>(in);
   for (unsigned long i = 0; i < frames && st->pos < st->samples.size(); ++i)
     st->samples[st->pos++] = s ? s[i] : 0;
+  if (out) std::fill_n(static_cast<int16_t*>(out), frames, int16_t{0});
   return st->pos < st->samples.size() ? paContinue : paComplete;
+}
+
+// A capture signal in which every sample says where it stands: 1, 2, ... and round again.
+constexpr int kCounterTop = 30000;
+std::vector<int16_t> Counter(size_t n) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(1 + i % kCounterTop);
+  return s;
 }
 
 constexpr double kCaptureHz = 600, kCaptureAmplitude = 6000;
@@ -52,19 +64,23 @@ constexpr double kCaptureHz = 600, kCaptureAmplitude = 6000;
 class SoundHarness : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The capture file has to be there before the devices are enumerated.
+    playback_path_ = EnvPath("QUILLORA_PLAYBACK_FILE");
     capture_path_ = EnvPath("QUILLORA_CAPTURE_FILE");
+    ASSERT_FALSE(playback_path_.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
     ASSERT_FALSE(capture_path_.empty()) << "QUILLORA_CAPTURE_FILE is not set";
+    TakeOwnSoundFiles(::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                      &playback_path_, &capture_path_);
+    // The capture file has to be there before the devices are enumerated.
     ASSERT_TRUE(WriteRaw(capture_path_, Tone(kCaptureHz, 8 * 8000, kCaptureAmplitude)));
     ASSERT_EQ(Pa_Initialize(), paNoError);
   }
   void TearDown() override { Pa_Terminate(); }
 
-  // Runs a mono 16-bit 8000 Hz stream on a default device until its callback completes;
-  // returns the seconds it ran.
-  double Run(bool input, PaStreamCallback* cb, Stream* st) {
+  // Runs a 16-bit 8000 Hz stream with so many input and output channels (0: that side
+  // unused) on the default devices until its callback completes; returns the seconds it ran.
+  double Run(int inputs, int outputs, PaStreamCallback* cb, Stream* st) {
     PaStream* stream = nullptr;
-    PaError err = Pa_OpenDefaultStream(&stream, input ? 1 : 0, input ? 0 : 1, paInt16, kRate,
+    PaError err = Pa_OpenDefaultStream(&stream, inputs, outputs, paInt16, kRate,
                                        kFramesPerBuffer, cb, st);
     EXPECT_EQ(err, paNoError) << Pa_GetErrorText(err);
     if (err != paNoError) return 0;
@@ -79,7 +95,7 @@ class SoundHarness : public ::testing::Test {
     return secs;
   }
 
-  std::string capture_path_;
+  std::string playback_path_, capture_path_;
 };
 
 TEST_F(SoundHarness, HasDefaultInputAndOutput) {
@@ -98,18 +114,16 @@ TEST_F(SoundHarness, HasDefaultInputAndOutput) {
 }
 
 TEST_F(SoundHarness, PlaybackLandsInFileInRealTime) {
-  const std::string path = EnvPath("QUILLORA_PLAYBACK_FILE");
-  ASSERT_FALSE(path.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
-  std::remove(path.c_str());
+  std::remove(playback_path_.c_str());
 
   Stream st;
   st.samples = Tone(1000, 8000, 8000);  // one second
-  const double secs = Run(false, PlayCallback, &st);
+  const double secs = Run(0, 1, PlayCallback, &st);
   EXPECT_EQ(st.pos, st.samples.size());
   // A device that swallows audio at once would be done in a few milliseconds.
   EXPECT_GT(secs, 0.5);
 
-  const std::vector<int16_t> got = ReadRaw(path);
+  const std::vector<int16_t> got = ReadRaw(playback_path_);
   ASSERT_GE(got.size(), 7200u) << "playback file holds " << got.size() << " samples";
   // The tone's middle, wherever it starts after leading silence.
   size_t first = 0;
@@ -122,11 +136,28 @@ TEST_F(SoundHarness, PlaybackLandsInFileInRealTime) {
 TEST_F(SoundHarness, CaptureReadsFileInRealTime) {
   Stream st;
   st.samples.assign(8000, 0);  // one second
-  const double secs = Run(true, RecordCallback, &st);
+  const double secs = Run(1, 0, RecordCallback, &st);
   ASSERT_EQ(st.pos, st.samples.size());
   EXPECT_GT(secs, 0.5);
   EXPECT_GT(ToneShare(&st.samples[4000], 3200, kCaptureHz), 0.9);
   EXPECT_NEAR(Rms(&st.samples[4000], 3200), kCaptureAmplitude / std::sqrt(2.0), 600);
+}
+
+// The driver's stream is duplex. Its capture side has to hand on every sample of the file in
+// order: no block of silence put in, none of the file skipped.
+TEST_F(SoundHarness, DuplexStreamCapturesFileWhole) {
+  ASSERT_TRUE(WriteRaw(capture_path_, Counter(8 * 8000)));
+  Stream st;
+  st.samples.assign(3 * 8000, 0);
+  Run(1, 1, RecordCallback, &st);
+  ASSERT_EQ(st.pos, st.samples.size());
+  // Where the counter starts depends on when the stream began reading; from there on each
+  // sample is the one after the last.
+  EXPECT_NE(st.samples[0], 0);
+  for (size_t i = 1; i < st.samples.size(); ++i) {
+    const int16_t want = static_cast<int16_t>(st.samples[i - 1] % kCounterTop + 1);
+    ASSERT_EQ(st.samples[i], want) << "at sample " << i << " of " << st.samples.size();
+  }
 }
 
 }  // namespace

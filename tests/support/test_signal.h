@@ -81,6 +81,21 @@ inline std::vector<int16_t> ReadRaw(const std::string& path) {
   return s;
 }
 
+// Natively each test case is its own process and they run side by side: each takes sound
+// files of its own, named after it, and points the test sound device at them. Under Wine the
+// cases of a program run one after another in one process, on the files the test was given.
+inline void TakeOwnSoundFiles(const std::string& case_name, std::string* playback,
+                              std::string* capture) {
+#ifdef _WIN32
+  (void)case_name, (void)playback, (void)capture;
+#else
+  *playback += "." + case_name;
+  *capture += "." + case_name;
+  setenv("QUILLORA_PLAYBACK_FILE", playback->c_str(), 1);
+  setenv("QUILLORA_CAPTURE_FILE", capture->c_str(), 1);
+#endif
+}
+
 // Written aside and renamed into place: test cases running in parallel may be reading it.
 inline bool WriteRaw(const std::string& path, const std::vector<int16_t>& s) {
   const std::string tmp = path + "." + std::to_string(

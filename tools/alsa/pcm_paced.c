@@ -4,6 +4,12 @@
  * devices) would spin through their audio; this one paces them like a sound card does.
  * It is the slave of the test configuration's file device (tools/alsa/asound.conf.in).
  *
+ * Its position moves a whole period at a time, as a card's does at each period interrupt.
+ * A position between periods leaves a duplex mmap reader (PortAudio) a remainder smaller
+ * than its buffer; it then begins an empty transfer and commits nothing, and ALSA's file
+ * device takes that empty read for the next one: it reads no file for the next period and
+ * hands on this device's silence instead.
+ *
  * A starved playback stream, or a capture stream that is not read, idles instead of
  * reporting an xrun: it picks up again in real time from the next write or read. */
 #include <alsa/asoundlib.h>
@@ -22,9 +28,9 @@ typedef struct {
   int timer_fd;
   snd_pcm_uframes_t boundary;
   snd_pcm_uframes_t avail_min;
-  uint64_t hw;            /* frames moved since prepare */
-  uint64_t origin_frames; /* hw at origin_ns */
-  uint64_t origin_ns;
+  uint64_t hw;       /* frames moved since prepare */
+  uint64_t start_ns; /* when the stream started */
+  uint64_t periods;  /* period interrupts since the start that have moved hw */
   int running;
 } Paced;
 
@@ -34,19 +40,25 @@ static uint64_t now_ns(void) {
   return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
 }
 
-/* The timer wakes pollers once a period, whether running or not, so a poll never hangs. */
-static void arm_timer(Paced *p, int on) {
+/* A period's length, rounded up so that a timer tick never comes before its period ends. */
+static uint64_t period_ns(const Paced *p) {
+  uint64_t ns = p->io.rate ? ((uint64_t)p->io.period_size * 1000000000u + p->io.rate - 1) / p->io.rate
+                           : 0;
+  return ns < 100000 ? 100000 : ns;
+}
+
+static struct timespec to_timespec(uint64_t ns) {
+  struct timespec ts = {(time_t)(ns / 1000000000u), (long)(ns % 1000000000u)};
+  return ts;
+}
+
+/* The timer wakes pollers once a period, whether running or not, so a poll never hangs;
+ * from the start its ticks fall on the period interrupts. */
+static void arm_timer(Paced *p, uint64_t first_ns) {
   struct itimerspec its;
-  memset(&its, 0, sizeof its);
-  if (on) {
-    uint64_t ns = p->io.rate ? (uint64_t)p->io.period_size * 1000000000u / p->io.rate : 0;
-    if (ns < 100000)
-      ns = 100000;
-    its.it_interval.tv_sec = (time_t)(ns / 1000000000u);
-    its.it_interval.tv_nsec = (long)(ns % 1000000000u);
-    its.it_value = its.it_interval;
-  }
-  timerfd_settime(p->timer_fd, 0, &its, NULL);
+  its.it_interval = to_timespec(period_ns(p));
+  its.it_value = to_timespec(first_ns);
+  timerfd_settime(p->timer_fd, TFD_TIMER_ABSTIME, &its, NULL);
 }
 
 /* Frames the application side has ahead of the device: queued playback, or free capture room. */
@@ -60,22 +72,19 @@ static uint64_t room(const Paced *p) {
   return filled >= p->io.buffer_size ? 0 : p->io.buffer_size - filled;
 }
 
+/* Each period interrupt passed since the last call moves hw by a period, as far as the
+ * application side allows; what it does not allow is idle time, never made up later. */
 static void advance(Paced *p) {
-  if (!p->running)
+  if (!p->running || !p->io.period_size)
     return;
-  uint64_t t = now_ns();
-  uint64_t due = p->origin_frames + (t - p->origin_ns) * p->io.rate / 1000000000u;
-  if (due <= p->hw)
+  uint64_t elapsed = (now_ns() - p->start_ns) * p->io.rate / 1000000000u;
+  uint64_t periods = elapsed / p->io.period_size;
+  if (periods <= p->periods)
     return;
-  uint64_t step = due - p->hw;
+  uint64_t step = (periods - p->periods) * p->io.period_size;
   uint64_t r = room(p);
-  if (step > r) {
-    /* Idle: the clock starts again from here. */
-    step = r;
-    p->origin_frames = p->hw + step;
-    p->origin_ns = t;
-  }
-  p->hw += step;
+  p->periods = periods;
+  p->hw += step < r ? step : r;
 }
 
 static snd_pcm_sframes_t paced_pointer(snd_pcm_ioplug_t *io) {
@@ -87,9 +96,10 @@ static snd_pcm_sframes_t paced_pointer(snd_pcm_ioplug_t *io) {
 
 static int paced_start(snd_pcm_ioplug_t *io) {
   Paced *p = io->private_data;
-  p->origin_ns = now_ns();
-  p->origin_frames = p->hw;
+  p->start_ns = now_ns();
+  p->periods = 0;
   p->running = 1;
+  arm_timer(p, p->start_ns + period_ns(p));
   return 0;
 }
 
@@ -103,7 +113,7 @@ static int paced_prepare(snd_pcm_ioplug_t *io) {
   Paced *p = io->private_data;
   p->hw = 0;
   p->running = 0;
-  arm_timer(p, 1);
+  arm_timer(p, now_ns() + period_ns(p));
   return 0;
 }
 

@@ -55,14 +55,8 @@ class AudioDeviceTest : public ::testing::Test {
     capture_ = EnvPath("QUILLORA_CAPTURE_FILE");
     ASSERT_FALSE(playback_.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
     ASSERT_FALSE(capture_.empty()) << "QUILLORA_CAPTURE_FILE is not set";
-#ifndef _WIN32
-    // Natively each case is its own process and they may run side by side.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    playback_ += "." + name;
-    capture_ += "." + name;
-    setenv("QUILLORA_PLAYBACK_FILE", playback_.c_str(), 1);
-    setenv("QUILLORA_CAPTURE_FILE", capture_.c_str(), 1);
-#endif
+    TakeOwnSoundFiles(::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                      &playback_, &capture_);
     fake_engine::texts.clear();
   }
   void TearDown() override {
