@@ -11,6 +11,7 @@ public:
   // className: a system class name ("EDIT", "BUTTON", "STATIC", ...).
   TestDialogTemplate& Add(const char* className, const char* text, WORD id, DWORD style, short x,
                           short y, short cx, short cy, DWORD exStyle = 0);
+  // Valid until the next Add or Get.
   const DLGTEMPLATE* Get() const;
 
 private:
