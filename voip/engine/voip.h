@@ -143,7 +143,8 @@ int GetTimeOfDay(IaxTimeVal *tv, void *unused);
 struct AudioDevice;
 typedef void (*VoipRawVoiceHook)(const uint8_t *payload, int length, uint32_t timestamp);
 
-void voip_set_min_outgoing_framesize(int samples);
+// The capture frame in samples, 1 to the capture buffer's 1024; -1 for any other size.
+int voip_set_min_outgoing_framesize(int samples);
 void voip_set_silence_threshold(double db);
 int voip_get_filters(void);
 void voip_set_filters(int filters);

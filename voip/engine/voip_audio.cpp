@@ -2,7 +2,6 @@
 // decision, encoding into voice frames, decoding into the driver's output, level reports.
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <speex/speex_preprocess.h>
@@ -43,7 +42,12 @@ void voip_audio_reset(void) {
 
 // ---- settings ----
 
-void voip_set_min_outgoing_framesize(int samples) { voip_min_frame = samples; }
+int voip_set_min_outgoing_framesize(int samples) {
+    if (samples < 1 || samples > kCaptureSamples) return -1;
+    VoipLockGuard guard;
+    voip_min_frame = samples;
+    return 0;
+}
 
 void voip_set_silence_threshold(double db) {
     VoipLockGuard guard;
@@ -216,10 +220,9 @@ void voip_service_audio(void) {
             if (unit > frame) frame = unit;
         }
         frame = (frame + unit - 1) / unit * unit;
-        if (frame > kCaptureSamples) {
-            fprintf(stderr, "internal error: toRead > sizeof(buf)\n");
-            exit(1);
-        }
+        // Rounding up to the codec's frame can pass the buffer: then the whole codec
+        // frames that fit.
+        if (frame > kCaptureSamples) frame = kCaptureSamples / unit * unit;
         int got = frame;
         if (voip_audio_driver.input(&voip_audio_driver, buf, &got) != 0) {
             voip_post_text(VOIP_TEXT_ERROR, "ERROR reading audio\n");

@@ -607,6 +607,27 @@ TEST_F(Engine, G729FramesAreTwentyBytes) {
   EXPECT_THAT(fake_iax::find("Voice"), ElementsAre("Voice s1 fmt=256 len=20 samples=160"));
 }
 
+// Sizes outside the capture buffer are refused and change nothing; a size the codec's
+// frame rounds past the buffer sends the whole codec frames that fit.
+TEST_F(Engine, CaptureFrameSizeStaysWithinTheBuffer) {
+  for (int size : {0, -160, 1025, 100000})
+    EXPECT_EQ(-1, voip_set_min_outgoing_framesize(size)) << size;
+  voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
+  voip_place_call(kDial);
+  fake_audio::capture_tone(160, 8000);
+  pass();
+  EXPECT_THAT(fake_iax::find("Voice"), ElementsAre("Voice s1 fmt=4 len=160 samples=160"));
+
+  fake_iax::clear_log();
+  EXPECT_EQ(0, voip_set_min_outgoing_framesize(1000));
+  fake_audio::capture_tone(2 * 960 + 100, 8000);
+  pass();
+  EXPECT_EQ(0, voip_set_min_outgoing_framesize(160));
+  EXPECT_THAT(fake_iax::find("Voice"), ElementsAre("Voice s1 fmt=4 len=960 samples=960",
+                                                   "Voice s1 fmt=4 len=960 samples=960"));
+  EXPECT_EQ(100u, fake_audio::state().capture.size());
+}
+
 TEST_F(Engine, RingingIncomingCallCapturesNothing) {
   ring_in();
   fake_audio::capture_tone(480, 8000);
