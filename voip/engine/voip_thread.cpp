@@ -222,6 +222,10 @@ void voip_handle_registration_reply(IaxEvent *event) {
         voip_post_text(VOIP_TEXT_REG_PROBLEM, "Unexpected registration reply");
         return;
     }
+    // Renewed halfway through what the server grants, so that a late or retransmitted
+    // request still comes before it lapses; never less often than every minute.
+    int64_t granted = event->etype == IAX_EV_REGACK ? (int64_t)event->ies.refresh * 1000000 : 0;
+    if (granted > 0) r->refreshUs = granted / 2 < kRefreshUs ? granted / 2 : kRefreshUs;
     // A late reply to a superseded request still answers the first question.
     if (r->firstReply) {
         r->firstReply = 0;

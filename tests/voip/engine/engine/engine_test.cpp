@@ -527,6 +527,38 @@ TEST_F(Engine, RegistrationReplyOnlyTheFirstTimeAndRefreshEveryMinute) {
   }
 }
 
+// The server keeps a registration for the time its REGACK grants. Each request is answered
+// only a few seconds late (retransmissions), yet the registration never lapses, also with
+// the minute a standard PBX grants whatever it is asked for.
+TEST_F(Engine, RegistrationIsRenewedBeforeTheGrantedTimeRunsOut) {
+  const int64_t kAnswerDelayUs = 5000000;
+  for (int grant : {60, 300}) {
+    voip_clear_registrations();
+    fake_iax::reset();
+    register_with_server();
+    IaxSession *pending = fake_iax::last_created();
+    int64_t sentAt = g_now_us, expiry = 0;
+    size_t requests = 1;
+    for (int64_t t = 0; t < 5 * 60 * 1000; t += 5) {
+      advance_ms(5);
+      if (pending && g_now_us - sentAt >= kAnswerDelayUs) {
+        fake_iax::push(IAX_EV_REGACK, pending)->ies.refresh = (uint16_t)grant;
+        expiry = g_now_us + grant * 1000000LL;
+        pending = nullptr;
+      }
+      pass();
+      if (fake_iax::last_created()->id > (int)requests) {  // each request has a new session
+        requests++;
+        pending = fake_iax::last_created();
+        sentAt = g_now_us;
+      }
+      ASSERT_TRUE(expiry == 0 || g_now_us < expiry)
+          << "grant " << grant << ": lapsed after " << requests << " requests";
+    }
+    EXPECT_GE(requests, 5u) << grant;  // renewed at least every minute
+  }
+}
+
 TEST_F(Engine, SilentServerShowsAsTimeOutTextAndSupersededSessionsAreDestroyed) {
   place_and_answer();
   register_with_server();
