@@ -296,9 +296,50 @@ void voip_set_callerid(const char *name, const char *number) {
     }
 }
 
+// Where the stack's dial-string reading finds the host: behind the first "@" of the address
+// (the part before the first "/"), up to a ":" port; runs of separators count as one.
+static void voip_find_dial_host(const char *dial, const char **host, size_t *length) {
+    const char *p = dial;
+    while (*p == '/') p++;
+    const char *end = p + strcspn(p, "/");
+    const char *at = (const char *)memchr(p, '@', (size_t)(end - p));
+    if (at) {
+        while (p < end && *p == '@') p++;
+        while (p < end && *p != '@') p++;
+        while (p < end && *p == '@') p++;
+    }
+    while (p < end && *p == ':') p++;
+    const char *stop = p;
+    while (stop < end && *stop != ':' && *stop != '@') stop++;
+    *host = p;
+    *length = (size_t)(stop - p);
+}
+
+// The dial string with its host name replaced by the address it resolves to, so that the
+// stack, entered under the lock, never waits on a lookup; -1 when the name does not resolve.
+static int voip_resolve_dial_string(const char *dial, char *out, size_t size) {
+    const char *host;
+    size_t length;
+    voip_find_dial_host(dial, &host, &length);
+    char name[VOIP_TEXT_LEN];
+    if (length == 0 || length >= sizeof name) return -1;
+    memcpy(name, host, length);
+    name[length] = '\0';
+    struct in_addr addr;
+    if (plat_resolve_ipv4(name, &addr) != 0) return -1;
+    const unsigned char *b = (const unsigned char *)&addr.s_addr;
+    snprintf(out, size, "%.*s%u.%u.%u.%u%s", (int)(host - dial), dial, b[0], b[1], b[2], b[3],
+             host + length);
+    return 0;
+}
+
 void voip_place_call(const char *dialString) {
+    if (!dialString) return;
+    // The host is looked up here, before the lock: a slow name server never holds up a pass.
+    char resolved[VOIP_TEXT_LEN];
+    int reachable = voip_resolve_dial_string(dialString, resolved, sizeof resolved) == 0;
     VoipLockGuard guard;
-    if (!voip_calls || !dialString) return;
+    if (!voip_calls) return;
     int sel = voip_selected;
     int callNo;
     if (sel >= 0 && sel < voip_num_calls && !(voip_calls[sel].state & VOIP_CALL_ACTIVE))
@@ -309,8 +350,10 @@ void voip_place_call(const char *dialString) {
         voip_post_text(VOIP_TEXT_STATUS, "No free call appearances");
         return;
     }
-    IaxSession *session = IaxCreateSession();
-    if (!session) {
+    // A host that does not resolve gets no session and sends nothing; the call stays silent
+    // until the idle check ends it.
+    IaxSession *session = reachable ? IaxCreateSession() : nullptr;
+    if (reachable && !session) {
         voip_post_text(VOIP_TEXT_ERROR, "Can't make new session");
         return;
     }
@@ -327,11 +370,12 @@ void voip_place_call(const char *dialString) {
     c->lastPing = c->lastActivity;
     int preferred = voip_preferred_format, allowed = voip_allowed_formats;
     c->format = preferred & allowed;
-    IaxCall(session, c->callerIdNumber, c->callerIdName, dialString, nullptr, 0, preferred,
-            allowed);
-    // The stack may end a session whose target cannot be reached; the slot must not keep
-    // it. The call then stays silent until the idle check ends it.
-    if (!IaxSessionIsValid(session)) c->session = nullptr;
+    if (session) {
+        IaxCall(session, c->callerIdNumber, c->callerIdName, resolved, nullptr, 0, preferred,
+                allowed);
+        // The stack may still end the session; the slot must not keep it.
+        if (!IaxSessionIsValid(session)) c->session = nullptr;
+    }
     voip_select_call(callNo);
 }
 

@@ -136,6 +136,39 @@ TEST_F(Engine, PlacingACallFillsTheSlotAndSendsNew) {
   EXPECT_STREQ("default", st.localContext);
 }
 
+// The name is looked up before the engine lock is taken: the stack, which runs under it,
+// is handed the address and never waits on a name server.
+TEST_F(Engine, TheStackIsHandedTheHostsAddressNotItsName) {
+  struct Case {
+    const char *dial;
+    const char *sent;
+  } cases[] = {
+      {"1001:secret@localhost/600", "1001:secret@127.0.0.1/600"},
+      {"1001:secret@localhost:4570/600@inbound", "1001:secret@127.0.0.1:4570/600@inbound"},
+      {"localhost/600", "127.0.0.1/600"},
+      {"//1001@@localhost::4570/600", "//1001@@127.0.0.1::4570/600"},
+      {kDial, kDial},
+  };
+  for (const Case &c : cases) {
+    fake_iax::reset();
+    voip_place_call(c.dial);
+    std::vector<std::string> calls = fake_iax::find("Call");
+    ASSERT_EQ(1u, calls.size()) << c.dial;
+    EXPECT_THAT(calls[0], HasSubstr(std::string(" ") + c.sent + " fmt=")) << c.dial;
+    EXPECT_STREQ(c.dial, voip_calls[0].remoteName);
+    voip_hangup_selected_call();
+  }
+}
+
+TEST_F(Engine, CallToAHostThatDoesNotResolveSendsNothingAndTimesOut) {
+  voip_place_call("1001:secret@no-such-host.invalid/600");
+  EXPECT_THAT(fake_iax::log(), IsEmpty());
+  EXPECT_THAT(states(), ElementsAre(VOIP_CALL_ACTIVE | VOIP_CALL_OUTGOING));
+  run_for_ms(31000);
+  EXPECT_EQ(0, voip_call_state(0));
+  EXPECT_THAT(texts(), ElementsAre("call 0 timed out (ping/act = 0/30)"));
+}
+
 TEST_F(Engine, SecondCallWithTheOnlySlotBusyChangesNothing) {
   voip_place_call(kDial);
   fake_iax::clear_log();
