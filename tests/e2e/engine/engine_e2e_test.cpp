@@ -144,7 +144,6 @@ class EngineE2E : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     voip_hangup_selected_call();
-    voip_sleep_ms(500);
     voip_stop_processing_thread();
     voip_clear_registrations();
   }
@@ -165,12 +164,15 @@ class EngineE2E : public ::testing::Test {
     std::lock_guard<std::mutex> lock(g_audio_mutex);
     return g_played;
   }
+  // A call to the echo extension that lasts until the given seconds of audio came back.
   static void call_echo(int format, int seconds) {
     voip_set_formats(format, format);
     voip_place_call(("1001:1234@" + server_address() + "/600").c_str());
     ASSERT_TRUE(wait_for(10000, [] { return (voip_call_state(0) & VOIP_CALL_COMPLETE) != 0; }))
         << "state " << voip_call_state(0);
-    voip_sleep_ms(seconds * 1000);
+    const size_t samples = (size_t)seconds * 8000;
+    EXPECT_TRUE(wait_for(seconds * 10000, [&] { return played().size() >= samples; }))
+        << played().size() << " samples came back";
     voip_hangup_selected_call();
     EXPECT_TRUE(saw_text(VOIP_TEXT_LOCAL_HANGUP));
   }
@@ -225,8 +227,7 @@ TEST_F(EngineE2E, IncomingCallIsAnswered) {
   EXPECT_TRUE(wait_for(5000, [&] {
     return iax2_server::Control("status " + id).find("ANSWER") != std::string::npos;
   }));
-  voip_sleep_ms(1500);
-  EXPECT_GT(played().size(), 4000u);
+  EXPECT_TRUE(wait_for(10000, [] { return played().size() > 4000u; }));
   voip_hangup_selected_call();
 }
 
@@ -252,11 +253,15 @@ TEST_F(EngineE2E, DtmfReachesTheServer) {
   ASSERT_TRUE(wait_for(10000, [] { return (voip_call_state(0) & VOIP_CALL_COMPLETE) != 0; }));
   voip_send_dtmf('4');
   voip_send_dtmf('2');
-  voip_sleep_ms(500);
-  voip_hangup_selected_call();
   std::vector<std::string> dtmf;
-  for (const std::string &l : server_log_lines("type=DTMF"))
-    if (l.compare(0, 3, "RX ") == 0 && l.find("retx=0") != std::string::npos) dtmf.push_back(l);
+  auto received = [&] {
+    dtmf.clear();
+    for (const std::string &l : server_log_lines("type=DTMF"))
+      if (l.compare(0, 3, "RX ") == 0 && l.find("retx=0") != std::string::npos) dtmf.push_back(l);
+    return dtmf.size() >= 2;
+  };
+  EXPECT_TRUE(wait_for(5000, received));
+  voip_hangup_selected_call();
   ASSERT_EQ(2u, dtmf.size()) << testing::PrintToString(server_log_lines("DTMF"));
   EXPECT_THAT(dtmf[0], HasSubstr("sub=4"));
   EXPECT_THAT(dtmf[1], HasSubstr("sub=2"));

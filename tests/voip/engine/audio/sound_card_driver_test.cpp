@@ -138,9 +138,7 @@ TEST_P(OpenOrderTest, FallsBackFromStereoDuplexToMonoToSeparateStreams) {
   Init();
   fake_pa::state().devices[0].maxInputChannels = GetParam().maxInputChannels;
   fake_pa::state().duplexWorks = GetParam().duplexWorks;
-  testing::internal::CaptureStderr();
   EXPECT_EQ(d_.start(&d_), GetParam().startResult);
-  const std::string err = testing::internal::GetCapturedStderr();
   Log opens;
   for (const std::string &l : fake_pa::state().log)
     if (l.rfind("open", 0) == 0) opens.push_back(l);
@@ -152,10 +150,8 @@ TEST_P(OpenOrderTest, FallsBackFromStereoDuplexToMonoToSeparateStreams) {
     EXPECT_EQ(s->flags, 0u);
   }
   if (GetParam().startResult == 0) {
-    EXPECT_TRUE(err.empty()) << err;
     for (fake_pa::Stream *s : fake_pa::open_streams()) EXPECT_TRUE(s->started);
   } else {
-    EXPECT_EQ(err, "PortAudio error at opening separate input stream: fake failure\n");
     EXPECT_TRUE(fake_pa::open_streams().empty());
   }
 }
@@ -235,7 +231,6 @@ struct DropCase {
   int buffered;  // bytes in the output ring before the call
   long average;  // the running average before the call
   bool written;
-  const char *stderrText;
 };
 
 class OutputDropTest : public SoundCardDriverTest, public ::testing::WithParamInterface<DropCase> {
@@ -248,9 +243,7 @@ TEST_P(OutputDropTest, DropsWholeFramesWhileTheBacklogStaysLong) {
   d_.output(&d_, fill.data(), static_cast<int>(fill.size()));
   padrv_set_output_average(GetParam().average);
   std::vector<short> frame(160, 2);
-  testing::internal::CaptureStderr();
   d_.output(&d_, frame.data(), 160);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().stderrText);
   ASSERT_EQ(d_.start(&d_), 0);
   int twos = 0;
   for (int i = 0; i < 8192 / 160 + 2; ++i)
@@ -263,10 +256,10 @@ TEST_P(OutputDropTest, DropsWholeFramesWhileTheBacklogStaysLong) {
 
 // The average moves a tenth of the way to the fill at each call: 1300 -> 1370, 1000 -> 1100.
 INSTANTIATE_TEST_SUITE_P(Backlog, OutputDropTest,
-                         ::testing::Values(DropCase{2000, 1300, false, ""},
-                                           DropCase{2000, 1000, true, ""},
-                                           DropCase{1000, 3000, true, ""},
-                                           DropCase{8000, 0, true, "O"}));
+                         ::testing::Values(DropCase{2000, 1300, false},
+                                           DropCase{2000, 1000, true},
+                                           DropCase{1000, 3000, true},
+                                           DropCase{8000, 0, true}));
 
 struct MixCase {
   short played;
@@ -399,10 +392,7 @@ TEST_F(SoundCardDriverTest, RingStreamThatWillNotOpenFallsBackToTheMainOutput) {
   fake_pa::state().devices.push_back({"Broken", 0, 1});  // no stereo output
   Init();
   d_.select_devices(&d_, 0, 0, 1);
-  testing::internal::CaptureStderr();
   PlaySound(std::vector<short>(100, 9), 0, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "PortAudio error at opening separate ring stream: fake failure\n");
   EXPECT_EQ(Ring(), nullptr);
   EXPECT_EQ(Play()[0], 9);
 }

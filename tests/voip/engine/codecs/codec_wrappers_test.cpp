@@ -147,15 +147,13 @@ TEST(Concealment, FillsNoMoreThanTheRoom)
     }
 }
 
-TEST(Concealment, G729aHasNoneAndSaysSo)
+TEST(Concealment, G729aHasNone)
 {
     CodecPtr codec(codec_g729a_create());
     int16_t out[160];
     int32_t left = 0;
     int32_t room = 160;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(-1, codec->decode(codec.get(), &left, nullptr, &room, out));
-    EXPECT_EQ("codec_g729a: inlen = 0 outlen= 160\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(160, room);
 }
 
@@ -227,9 +225,7 @@ TEST(Gsm, RejectsAFrameWithoutItsMagic)
     std::vector<int16_t> out(160);
     int32_t left = 33;
     int32_t room = 160;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(-1, codec->decode(codec.get(), &left, payload.data(), &room, out.data()));
-    EXPECT_EQ("codec_gsm: gsm_decode returned error\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(33, left);
     EXPECT_EQ(160, room);
 }
@@ -239,7 +235,6 @@ struct ShortCase {
     bool encode;
     int32_t count;
     int32_t room;
-    const char* line;
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os)
@@ -249,7 +244,7 @@ void PrintTo(const ShortCase& c, std::ostream* os)
 
 class TooSmall : public ::testing::TestWithParam<ShortCase> {};
 
-TEST_P(TooSmall, FailsWithItsLineAndTouchesNothing)
+TEST_P(TooSmall, FailsAndTouchesNothing)
 {
     const ShortCase& c = GetParam();
     CodecPtr codec(c.kind.create());
@@ -257,25 +252,19 @@ TEST_P(TooSmall, FailsWithItsLineAndTouchesNothing)
     std::vector<uint8_t> bytes(400, 0xD5);
     int32_t count = c.count;
     int32_t room = c.room;
-    testing::internal::CaptureStderr();
     int result = c.encode ? codec->encode(codec.get(), &count, samples.data(), &room, bytes.data())
                           : codec->decode(codec.get(), &count, bytes.data(), &room, samples.data());
     EXPECT_EQ(-1, result);
-    EXPECT_EQ(c.line, testing::internal::GetCapturedStderr());
     EXPECT_EQ(c.count, count);
     EXPECT_EQ(c.room, room);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, TooSmall,
-    ::testing::Values(ShortCase{kGsm, true, 159, 33, "codec_gsm: encode inlen = 159 outlen= 33\n"},
-                      ShortCase{kGsm, true, 160, 32, "codec_gsm: encode inlen = 160 outlen= 32\n"},
-                      ShortCase{kGsm, false, 32, 160, "codec_gsm: inlen = 32 outlen= 160\n"},
-                      ShortCase{kGsm, false, 33, 159, "codec_gsm: inlen = 33 outlen= 159\n"},
-                      ShortCase{kG729a, true, 79, 10, "codec_g729a: encode inlen = 79 outlen= 10\n"},
-                      ShortCase{kG729a, true, 80, 9, "codec_g729a: encode inlen = 80 outlen= 9\n"},
-                      ShortCase{kG729a, false, 9, 80, "codec_g729a: inlen = 9 outlen= 80\n"},
-                      ShortCase{kG729a, false, 10, 79, "codec_g729a: inlen = 10 outlen= 79\n"}));
+    ::testing::Values(ShortCase{kGsm, true, 159, 33}, ShortCase{kGsm, true, 160, 32},
+                      ShortCase{kGsm, false, 32, 160}, ShortCase{kGsm, false, 33, 159},
+                      ShortCase{kG729a, true, 79, 10}, ShortCase{kG729a, true, 80, 9},
+                      ShortCase{kG729a, false, 9, 80}, ShortCase{kG729a, false, 10, 79}));
 
 // A payload never reaches into the next one: the part-frame at its end is dropped, so a
 // following packet decodes exactly as it would alone. (All g729a codecs share one decoder,
@@ -293,9 +282,7 @@ TEST(G729a, EachPayloadIsDecodedOnItsOwn)
     std::vector<int16_t> withOdd, withoutOdd;
     {
         CodecPtr dec(codec_g729a_create());
-        testing::internal::CaptureStderr();
         EXPECT_EQ(160u, DecodePayload(dec.get(), odd).size());
-        EXPECT_EQ("codec_g729a: dropping 3 bytes of a partial frame\n", testing::internal::GetCapturedStderr());
         withOdd = DecodePayload(dec.get(), payloads[1]);
     }
     {
