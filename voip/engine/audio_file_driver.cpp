@@ -24,14 +24,14 @@ int filedrv_input(AudioDriver *, short *, int *count) {
 double filedrv_level_get(AudioDriver *) { return -1.0; }
 int filedrv_level_set(AudioDriver *, double) { return -1; }
 // Nothing is played: an owned sound ends at once.
-int filedrv_play_sound(SoundEntry *sound, int) {
+int filedrv_play_sound(AudioDriver *, SoundEntry *sound, int) {
   if (sound && sound->owned) {
     free(sound->samples);
     sound->samples = nullptr;
   }
   return 0;
 }
-int filedrv_stop_sound(int) { return 0; }
+int filedrv_stop_sound(AudioDriver *, int) { return 0; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <new>
 
 #include "audio_driver.h"
 #include "pa18.h"
@@ -15,10 +16,6 @@
 #include "stream_mixer.h"
 
 using namespace pa18;
-
-// The engine's side: text events to the application, and its filter word.
-void voip_post_text(int type, const char *format, ...);
-int voip_get_filters(void);
 
 namespace {
 
@@ -36,6 +33,8 @@ const long kBacklogBytes = 1280;  // 80 ms of output
 // Callback buffers are worked through in pieces of this many frames.
 const int kChunk = 160;
 
+// The driver's state, in the record's state pointer; the stream callbacks reach it through
+// the record, which PortAudio hands them as user data.
 struct PadrvState {
   int inputId, outputId, ringId;
   PortAudioStream *mainStream;    // duplex, or input only
@@ -61,8 +60,7 @@ struct PadrvState {
   int unusableReported;
 };
 
-PadrvState g_pa;
-bool g_lockMade = false;
+PadrvState &State(AudioDriver *d) { return *static_cast<PadrvState *>(d->state); }
 
 void FreeEntry(SoundEntry *e) {
   if (e->owned) free(e->samples);
@@ -70,11 +68,11 @@ void FreeEntry(SoundEntry *e) {
 }
 
 // Unlinks a whole list under the sound lock and frees it outside; never on the stream thread.
-void FreeSoundList(SoundEntry **list) {
-  plat_mutex_lock(&g_pa.soundLock);
+void FreeSoundList(PadrvState &pa, SoundEntry **list) {
+  plat_mutex_lock(&pa.soundLock);
   SoundEntry *e = *list;
   *list = nullptr;
-  plat_mutex_unlock(&g_pa.soundLock);
+  plat_mutex_unlock(&pa.soundLock);
   while (e) {
     SoundEntry *next = e->next;
     FreeEntry(e);
@@ -83,7 +81,7 @@ void FreeSoundList(SoundEntry **list) {
 }
 
 // Frees the sounds the callbacks have finished.
-void ReclaimFinished() { FreeSoundList(&g_pa.finished); }
+void ReclaimFinished(PadrvState &pa) { FreeSoundList(pa, &pa.finished); }
 
 // Floor division by 2^n, also for negative values.
 inline int64_t ShiftDown(int64_t v, int n) { return v >= 0 ? v >> n : -((-v - 1) >> n) - 1; }
@@ -99,23 +97,23 @@ void CloseStream(PortAudioStream **s) {
   *s = nullptr;
 }
 
-void CloseMainStreams() {
-  CloseStream(&g_pa.mainStream);
-  if (!g_pa.duplex) CloseStream(&g_pa.outputStream);
-  g_pa.outputStream = nullptr;
+void CloseMainStreams(PadrvState &pa) {
+  CloseStream(&pa.mainStream);
+  if (!pa.duplex) CloseStream(&pa.outputStream);
+  pa.outputStream = nullptr;
 }
 
 }  // namespace
 
 // Removes a constant offset (time constant 16384 samples, about 2 s).
-void padrv_input_filter(short *samples, int count) {
-  int64_t a = g_pa.dcAccumulator;
+void padrv_input_filter(AudioDriver *d, short *samples, int count) {
+  int64_t a = State(d).dcAccumulator;
   for (int i = 0; i < count; ++i) {
     int64_t x = samples[i];
     a += ShiftDown(x * 32768 - a, 14);
     samples[i] = Saturate16(x - ShiftDown(a, 15));
   }
-  g_pa.dcAccumulator = static_cast<int32_t>(a);
+  State(d).dcAccumulator = static_cast<int32_t>(a);
 }
 
 // Adds mono samples to the left channel of stereo frames; the result goes to both.
@@ -128,9 +126,10 @@ void padrv_mix_samples(short *stereo, const short *samples, int frames) {
   }
 }
 
-void padrv_mix_sounds(short *stereo, int frames, int channel) {
-  plat_mutex_lock(&g_pa.soundLock);
-  SoundEntry **link = &g_pa.sounds;
+void padrv_mix_sounds(AudioDriver *d, short *stereo, int frames, int channel) {
+  PadrvState &pa = State(d);
+  plat_mutex_lock(&pa.soundLock);
+  SoundEntry **link = &pa.sounds;
   while (*link) {
     SoundEntry *e = *link;
     if (e->channel != channel) {
@@ -158,47 +157,49 @@ void padrv_mix_sounds(short *stereo, int frames, int channel) {
     }
     if (done) {
       *link = e->next;
-      e->next = g_pa.finished;
-      g_pa.finished = e;
+      e->next = pa.finished;
+      pa.finished = e;
     } else {
       link = &e->next;
     }
   }
-  plat_mutex_unlock(&g_pa.soundLock);
+  plat_mutex_unlock(&pa.soundLock);
 }
 
 int padrv_stream_callback(void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
-                          PaTimestamp, void *) {
+                          PaTimestamp, void *userData) {
+  AudioDriver *d = static_cast<AudioDriver *>(userData);
+  PadrvState &pa = State(d);
   const int frames = static_cast<int>(framesPerBuffer);
   short mono[kChunk];
   if (outputBuffer) {
     short *out = static_cast<short *>(outputBuffer);
     for (int done = 0; done < frames;) {
       int n = frames - done < kChunk ? frames - done : kChunk;
-      long got = RingBuffer_Read(&g_pa.outputRing, mono, n * 2) / 2;
+      long got = RingBuffer_Read(&pa.outputRing, mono, n * 2) / 2;
       for (int i = static_cast<int>(got); i < n; ++i) mono[i] = 0;
       for (int i = 0; i < n; ++i) out[2 * (done + i)] = out[2 * (done + i) + 1] = mono[i];
       done += n;
     }
-    padrv_mix_sounds(out, frames, 0);
-    if (!g_pa.separateRing.load(std::memory_order_acquire)) padrv_mix_sounds(out, frames, 1);
-    if (voip_get_filters() & kFilterEcho) {
+    padrv_mix_sounds(d, out, frames, 0);
+    if (!pa.separateRing.load(std::memory_order_acquire)) padrv_mix_sounds(d, out, frames, 1);
+    if (d->filters && (d->filters() & kFilterEcho)) {
       for (int done = 0; done < frames;) {
         int n = frames - done < kChunk ? frames - done : kChunk;
         for (int i = 0; i < n; ++i) mono[i] = out[2 * (done + i)];
-        RingBuffer_Write(&g_pa.echoRing, mono, n * 2);
+        RingBuffer_Write(&pa.echoRing, mono, n * 2);
         done += n;
       }
     }
   }
   if (inputBuffer) {
     const short *in = static_cast<const short *>(inputBuffer);
-    const int channels = g_pa.stereoInput ? 2 : 1;
+    const int channels = pa.stereoInput ? 2 : 1;
     for (int done = 0; done < frames;) {
       int n = frames - done < kChunk ? frames - done : kChunk;
       for (int i = 0; i < n; ++i) mono[i] = in[channels * (done + i)];
-      padrv_input_filter(mono, n);
-      RingBuffer_Write(&g_pa.inputRing, mono, n * 2);
+      padrv_input_filter(d, mono, n);
+      RingBuffer_Write(&pa.inputRing, mono, n * 2);
       done += n;
     }
   }
@@ -206,11 +207,11 @@ int padrv_stream_callback(void *inputBuffer, void *outputBuffer, unsigned long f
 }
 
 int padrv_ring_callback(void *, void *outputBuffer, unsigned long framesPerBuffer, PaTimestamp,
-                        void *) {
+                        void *userData) {
   if (!outputBuffer) return 0;
   short *out = static_cast<short *>(outputBuffer);
   memset(out, 0, framesPerBuffer * 2 * sizeof(short));
-  padrv_mix_sounds(out, static_cast<int>(framesPerBuffer), 1);
+  padrv_mix_sounds(static_cast<AudioDriver *>(userData), out, static_cast<int>(framesPerBuffer), 1);
   return 0;
 }
 
@@ -240,56 +241,55 @@ int padrv_scan_devices(AudioDriver *d) {
   return 0;
 }
 
-int padrv_open_streams() {
-  g_pa.mainStream = g_pa.outputStream = nullptr;
-  PaError err = Pa_OpenStream(&g_pa.mainStream, g_pa.inputId, 2, paInt16, nullptr, g_pa.outputId,
-                              2, paInt16, nullptr, kRate, kFrames, 0, paNoFlag,
-                              padrv_stream_callback, nullptr);
+static int padrv_open_streams(AudioDriver *d) {
+  PadrvState &pa = State(d);
+  pa.mainStream = pa.outputStream = nullptr;
+  PaError err = Pa_OpenStream(&pa.mainStream, pa.inputId, 2, paInt16, nullptr, pa.outputId, 2,
+                              paInt16, nullptr, kRate, kFrames, 0, paNoFlag,
+                              padrv_stream_callback, d);
   if (err == paNoError) {
-    g_pa.duplex = 1;
-    g_pa.stereoInput = 1;
-    g_pa.outputStream = g_pa.mainStream;
+    pa.duplex = 1;
+    pa.stereoInput = 1;
+    pa.outputStream = pa.mainStream;
     return 0;
   }
-  err = Pa_OpenStream(&g_pa.mainStream, g_pa.inputId, 1, paInt16, nullptr, g_pa.outputId, 2,
-                      paInt16, nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback,
-                      nullptr);
+  err = Pa_OpenStream(&pa.mainStream, pa.inputId, 1, paInt16, nullptr, pa.outputId, 2, paInt16,
+                      nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback, d);
   if (err == paNoError) {
-    g_pa.duplex = 1;
-    g_pa.stereoInput = 0;
-    g_pa.outputStream = g_pa.mainStream;
+    pa.duplex = 1;
+    pa.stereoInput = 0;
+    pa.outputStream = pa.mainStream;
     return 0;
   }
-  g_pa.duplex = 0;
-  g_pa.stereoInput = 1;
-  err = Pa_OpenStream(&g_pa.mainStream, g_pa.inputId, 2, paInt16, nullptr, paNoDevice, 0,
-                      paInt16, nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback,
-                      nullptr);
+  pa.duplex = 0;
+  pa.stereoInput = 1;
+  err = Pa_OpenStream(&pa.mainStream, pa.inputId, 2, paInt16, nullptr, paNoDevice, 0, paInt16,
+                      nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback, d);
   if (err != paNoError) {
-    g_pa.mainStream = nullptr;
+    pa.mainStream = nullptr;
     fprintf(stderr, "PortAudio error at %s: %s\n", "opening separate input stream",
             Pa_GetErrorText(err));
     return -1;
   }
-  err = Pa_OpenStream(&g_pa.outputStream, paNoDevice, 0, paInt16, nullptr, g_pa.outputId, 2,
-                      paInt16, nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback,
-                      nullptr);
+  err = Pa_OpenStream(&pa.outputStream, paNoDevice, 0, paInt16, nullptr, pa.outputId, 2,
+                      paInt16, nullptr, kRate, kFrames, 0, paNoFlag, padrv_stream_callback, d);
   if (err != paNoError) {
-    g_pa.outputStream = nullptr;
+    pa.outputStream = nullptr;
     fprintf(stderr, "PortAudio error at %s: %s\n", "opening separate output stream",
             Pa_GetErrorText(err));
-    CloseStream(&g_pa.mainStream);
+    CloseStream(&pa.mainStream);
     return -1;
   }
   return 0;
 }
 
-int padrv_open_ring_stream() {
-  PaError err = Pa_OpenStream(&g_pa.ringStream, paNoDevice, 0, paInt16, nullptr, g_pa.ringId, 2,
+static int padrv_open_ring_stream(AudioDriver *d) {
+  PadrvState &pa = State(d);
+  PaError err = Pa_OpenStream(&pa.ringStream, paNoDevice, 0, paInt16, nullptr, pa.ringId, 2,
                               paInt16, nullptr, kRate, kFrames, 0, paNoFlag,
-                              padrv_ring_callback, nullptr);
+                              padrv_ring_callback, d);
   if (err != paNoError) {
-    g_pa.ringStream = nullptr;
+    pa.ringStream = nullptr;
     fprintf(stderr, "PortAudio error at %s: %s\n", "opening separate ring stream",
             Pa_GetErrorText(err));
     return -1;
@@ -297,205 +297,224 @@ int padrv_open_ring_stream() {
   return 0;
 }
 
-int padrv_start(AudioDriver *) {
-  if (g_pa.running) return 0;
-  ReclaimFinished();
-  mixer_close(g_pa.inputMixer);
-  mixer_close(g_pa.outputMixer);
-  g_pa.inputMixer = g_pa.outputMixer = nullptr;
+int padrv_start(AudioDriver *d) {
+  PadrvState &pa = State(d);
+  if (pa.running) return 0;
+  ReclaimFinished(pa);
+  mixer_close(pa.inputMixer);
+  mixer_close(pa.outputMixer);
+  pa.inputMixer = pa.outputMixer = nullptr;
 
-  if (g_pa.failedOpens >= kMaxFailedOpens) {
+  if (pa.failedOpens >= kMaxFailedOpens) {
     // Once per episode: the engine asks again on every 5-ms pass.
-    if (!g_pa.unusableReported) {
-      g_pa.unusableReported = 1;
-      voip_post_text(kTextFatal, "%s", kUnusableText);
+    if (!pa.unusableReported) {
+      pa.unusableReported = 1;
+      if (d->post_text) d->post_text(kTextFatal, kUnusableText);
     }
     return -1;
   }
-  if (padrv_open_streams() != 0) {
-    ++g_pa.failedOpens;
+  if (padrv_open_streams(d) != 0) {
+    ++pa.failedOpens;
     return -1;
   }
   // A stream that opens but will not start counts as a failed opening, and is closed.
-  if (Pa_StartStream(g_pa.mainStream) != paNoError) {
-    CloseMainStreams();
-    ++g_pa.failedOpens;
+  if (Pa_StartStream(pa.mainStream) != paNoError) {
+    CloseMainStreams(pa);
+    ++pa.failedOpens;
     return -1;
   }
-  g_pa.inputMixer = mixer_open(g_pa.mainStream);
-  if (!g_pa.duplex) {
-    if (Pa_StartStream(g_pa.outputStream) != paNoError) {
-      Pa_StopStream(g_pa.mainStream);
-      CloseMainStreams();
-      mixer_close(g_pa.inputMixer);
-      g_pa.inputMixer = nullptr;
-      ++g_pa.failedOpens;
+  pa.inputMixer = mixer_open(pa.mainStream);
+  if (!pa.duplex) {
+    if (Pa_StartStream(pa.outputStream) != paNoError) {
+      Pa_StopStream(pa.mainStream);
+      CloseMainStreams(pa);
+      mixer_close(pa.inputMixer);
+      pa.inputMixer = nullptr;
+      ++pa.failedOpens;
       return -1;
     }
-    g_pa.outputMixer = mixer_open(g_pa.outputStream);
+    pa.outputMixer = mixer_open(pa.outputStream);
   }
-  g_pa.failedOpens = 0;
+  pa.failedOpens = 0;
 
-  int separate = g_pa.ringId != g_pa.outputId;
+  int separate = pa.ringId != pa.outputId;
   if (separate) {
-    if (padrv_open_ring_stream() != 0) {
+    if (padrv_open_ring_stream(d) != 0) {
       separate = 0;
-    } else if (Pa_StartStream(g_pa.ringStream) != paNoError) {
-      CloseStream(&g_pa.ringStream);
+    } else if (Pa_StartStream(pa.ringStream) != paNoError) {
+      CloseStream(&pa.ringStream);
       separate = 0;
     }
   }
-  g_pa.separateRing.store(separate, std::memory_order_release);
+  pa.separateRing.store(separate, std::memory_order_release);
 
-  if (g_pa.inputMixer) {
-    mixer_select_input_source(g_pa.inputMixer, "microphone");
-    mixer_set_mic_boost(g_pa.inputMixer, 0);
+  if (pa.inputMixer) {
+    mixer_select_input_source(pa.inputMixer, "microphone");
+    mixer_set_mic_boost(pa.inputMixer, 0);
   }
-  g_pa.running = 1;
+  pa.running = 1;
   return 0;
 }
 
-int padrv_stop(AudioDriver *) {
-  ReclaimFinished();
-  if (!g_pa.running) return 0;
-  plat_mutex_lock(&g_pa.soundLock);
-  const bool playing = g_pa.sounds != nullptr;
-  plat_mutex_unlock(&g_pa.soundLock);
+int padrv_stop(AudioDriver *d) {
+  PadrvState &pa = State(d);
+  ReclaimFinished(pa);
+  if (!pa.running) return 0;
+  plat_mutex_lock(&pa.soundLock);
+  const bool playing = pa.sounds != nullptr;
+  plat_mutex_unlock(&pa.soundLock);
   if (playing) return 0;
-  CloseMainStreams();
-  CloseStream(&g_pa.ringStream);
-  g_pa.running = 0;
+  CloseMainStreams(pa);
+  CloseStream(&pa.ringStream);
+  pa.running = 0;
   return 0;
 }
 
-int padrv_destroy(AudioDriver *) { return 0; }
+// Closes everything, also with sounds playing, and frees the state and the device list.
+static int padrv_destroy(AudioDriver *d) {
+  if (!d->state) return 0;
+  PadrvState &pa = State(d);
+  CloseMainStreams(pa);
+  CloseStream(&pa.ringStream);
+  mixer_close(pa.inputMixer);
+  mixer_close(pa.outputMixer);
+  FreeSoundList(pa, &pa.sounds);
+  ReclaimFinished(pa);
+  plat_mutex_destroy(&pa.soundLock);
+  delete &pa;
+  d->state = nullptr;
+  free(d->devices);
+  d->devices = nullptr;
+  d->numDevices = 0;
+  return 0;
+}
 
-int padrv_select_devices(AudioDriver *d, int input, int output, int ring) {
-  g_pa.inputId = input;
-  g_pa.outputId = output;
-  g_pa.ringId = ring;
-  if (g_pa.running) {
+static int padrv_select_devices(AudioDriver *d, int input, int output, int ring) {
+  PadrvState &pa = State(d);
+  pa.inputId = input;
+  pa.outputId = output;
+  pa.ringId = ring;
+  if (pa.running) {
     padrv_stop(d);
     padrv_start(d);
   }
   return 0;
 }
 
-int padrv_selected_devices(AudioDriver *, int *input, int *output, int *ring) {
-  *input = g_pa.inputId;
-  *output = g_pa.outputId;
-  *ring = g_pa.ringId;
+static int padrv_selected_devices(AudioDriver *d, int *input, int *output, int *ring) {
+  PadrvState &pa = State(d);
+  *input = pa.inputId;
+  *output = pa.outputId;
+  *ring = pa.ringId;
   return 0;
 }
 
-int padrv_output(AudioDriver *, short *samples, int count) {
-  const long queued = RingBuffer_GetReadAvailable(&g_pa.outputRing);
-  g_pa.outputAverage = (9 * g_pa.outputAverage + queued) / 10;
+static int padrv_output(AudioDriver *d, short *samples, int count) {
+  PadrvState &pa = State(d);
+  const long queued = RingBuffer_GetReadAvailable(&pa.outputRing);
+  pa.outputAverage = (9 * pa.outputAverage + queued) / 10;
   // Bounds the playback delay: whole frames are dropped while the backlog stays long.
-  if (queued > kBacklogBytes && g_pa.outputAverage > kBacklogBytes) return 0;
+  if (queued > kBacklogBytes && pa.outputAverage > kBacklogBytes) return 0;
   if (!samples || count <= 0) return 0;
   const long bytes = static_cast<long>(count) * 2;
-  if (RingBuffer_GetWriteAvailable(&g_pa.outputRing) < bytes) fputs("O", stderr);
-  RingBuffer_Write(&g_pa.outputRing, samples, bytes);
+  if (RingBuffer_GetWriteAvailable(&pa.outputRing) < bytes) fputs("O", stderr);
+  RingBuffer_Write(&pa.outputRing, samples, bytes);
   return 0;
 }
 
-int padrv_input(AudioDriver *, short *buffer, int *count) {
+static int padrv_input(AudioDriver *d, short *buffer, int *count) {
+  PadrvState &pa = State(d);
   const long bytes = static_cast<long>(*count) * 2;
-  if (*count <= 0 || RingBuffer_GetReadAvailable(&g_pa.inputRing) < bytes) {
+  if (*count <= 0 || RingBuffer_GetReadAvailable(&pa.inputRing) < bytes) {
     *count = 0;
     return 0;
   }
-  RingBuffer_Read(&g_pa.inputRing, buffer, bytes);
+  RingBuffer_Read(&pa.inputRing, buffer, bytes);
   return 0;
 }
 
-double padrv_input_level_get(AudioDriver *) {
-  if (!g_pa.inputMixer || mixer_input_source_count(g_pa.inputMixer) == 0) return -1.0;
-  return mixer_get_input_volume(g_pa.inputMixer);
+static double padrv_input_level_get(AudioDriver *d) {
+  StreamMixer *m = State(d).inputMixer;
+  if (!m || mixer_input_source_count(m) == 0) return -1.0;
+  return mixer_get_input_volume(m);
 }
 
-int padrv_input_level_set(AudioDriver *, double level) {
-  if (!g_pa.inputMixer || mixer_input_source_count(g_pa.inputMixer) == 0) return -1;
-  mixer_set_input_volume(g_pa.inputMixer, static_cast<float>(level));
+static int padrv_input_level_set(AudioDriver *d, double level) {
+  StreamMixer *m = State(d).inputMixer;
+  if (!m || mixer_input_source_count(m) == 0) return -1;
+  mixer_set_input_volume(m, static_cast<float>(level));
   return 0;
 }
 
 // A duplex stream's mixer carries both sides.
-static StreamMixer *OutputSideMixer() {
-  return g_pa.outputMixer ? g_pa.outputMixer : g_pa.inputMixer;
+static StreamMixer *OutputSideMixer(AudioDriver *d) {
+  PadrvState &pa = State(d);
+  return pa.outputMixer ? pa.outputMixer : pa.inputMixer;
 }
 
-double padrv_output_level_get(AudioDriver *) {
-  StreamMixer *m = OutputSideMixer();
+static double padrv_output_level_get(AudioDriver *d) {
+  StreamMixer *m = OutputSideMixer(d);
   if (!m) return -1.0;
   return mixer_get_output_volume(m, mixer_output_volume_index(m));
 }
 
-int padrv_output_level_set(AudioDriver *, double level) {
-  StreamMixer *m = OutputSideMixer();
+static int padrv_output_level_set(AudioDriver *d, double level) {
+  StreamMixer *m = OutputSideMixer(d);
   if (!m) return -1;
   mixer_set_output_volume(m, mixer_output_volume_index(m), static_cast<float>(level));
   return 0;
 }
 
-int padrv_mic_boost_get(AudioDriver *) {
-  return g_pa.inputMixer ? mixer_get_mic_boost(g_pa.inputMixer) : -1;
+static int padrv_mic_boost_get(AudioDriver *d) {
+  StreamMixer *m = State(d).inputMixer;
+  return m ? mixer_get_mic_boost(m) : -1;
 }
 
-int padrv_mic_boost_set(AudioDriver *, int on) {
-  return g_pa.inputMixer ? mixer_set_mic_boost(g_pa.inputMixer, on) : -1;
+static int padrv_mic_boost_set(AudioDriver *d, int on) {
+  StreamMixer *m = State(d).inputMixer;
+  return m ? mixer_set_mic_boost(m, on) : -1;
 }
 
-int padrv_play_sound(SoundEntry *sound, int ring) {
+static int padrv_play_sound(AudioDriver *d, SoundEntry *sound, int ring) {
   if (!sound) return -1;
+  PadrvState &pa = State(d);
   SoundEntry *e = static_cast<SoundEntry *>(malloc(sizeof *e));
   if (!e) return -1;
   *e = *sound;
-  plat_mutex_lock(&g_pa.soundLock);
+  plat_mutex_lock(&pa.soundLock);
   e->channel = ring ? 1 : 0;
-  e->id = g_pa.nextSoundId;
-  g_pa.nextSoundId = g_pa.nextSoundId == INT32_MAX ? 1 : g_pa.nextSoundId + 1;
+  e->id = pa.nextSoundId;
+  pa.nextSoundId = pa.nextSoundId == INT32_MAX ? 1 : pa.nextSoundId + 1;
   e->position = 0;
-  e->next = g_pa.sounds;
-  g_pa.sounds = e;
+  e->next = pa.sounds;
+  pa.sounds = e;
   const int id = e->id;
-  plat_mutex_unlock(&g_pa.soundLock);
-  ReclaimFinished();
-  if (!g_pa.running) padrv_start(nullptr);
+  plat_mutex_unlock(&pa.soundLock);
+  ReclaimFinished(pa);
+  if (!pa.running) padrv_start(d);
   return id;
 }
 
-int padrv_stop_sound(int id) {
-  plat_mutex_lock(&g_pa.soundLock);
-  SoundEntry **link = &g_pa.sounds;
+static int padrv_stop_sound(AudioDriver *d, int id) {
+  PadrvState &pa = State(d);
+  plat_mutex_lock(&pa.soundLock);
+  SoundEntry **link = &pa.sounds;
   while (*link && (*link)->id != id) link = &(*link)->next;
   SoundEntry *e = *link;
   if (e) *link = e->next;
-  plat_mutex_unlock(&g_pa.soundLock);
+  plat_mutex_unlock(&pa.soundLock);
   if (!e) return 1;
   FreeEntry(e);
   return 0;
 }
 
 int padrv_initialize(AudioDriver *d) {
-  // Runs once in the dialer; a later call (tests) starts again from a clean state.
-  if (g_lockMade) {
-    FreeSoundList(&g_pa.sounds);
-    padrv_stop(d);
-  }
-  mixer_close(g_pa.inputMixer);
-  mixer_close(g_pa.outputMixer);
-  g_pa.inputMixer = g_pa.outputMixer = nullptr;
-  g_pa.duplex = g_pa.stereoInput = 0;
-  g_pa.separateRing.store(0);
-  g_pa.outputAverage = 0;
-  g_pa.dcAccumulator = 0;
-  g_pa.failedOpens = 0;
-  g_pa.unusableReported = 0;
-
+  padrv_destroy(d);
   PaError err = Pa_Initialize();
   if (err != paNoError) return err;
+  PadrvState *pa = new (std::nothrow) PadrvState();
+  if (!pa) return -1;
+  d->state = pa;
   padrv_scan_devices(d);
 
   d->initialize = padrv_initialize;
@@ -515,20 +534,13 @@ int padrv_initialize(AudioDriver *d) {
   d->mic_boost_get = padrv_mic_boost_get;
   d->mic_boost_set = padrv_mic_boost_set;
 
-  g_pa.inputId = Pa_GetDefaultInputDeviceID();
-  g_pa.outputId = g_pa.ringId = Pa_GetDefaultOutputDeviceID();
-
-  if (!g_lockMade) {
-    plat_mutex_init(&g_pa.soundLock);
-    g_lockMade = true;
-  }
-  g_pa.sounds = nullptr;
-  g_pa.finished = nullptr;
-  g_pa.nextSoundId = 1;
-  RingBuffer_Init(&g_pa.inputRing, kRingBytes, g_pa.inputData);
-  RingBuffer_Init(&g_pa.outputRing, kRingBytes, g_pa.outputData);
-  RingBuffer_Init(&g_pa.echoRing, kRingBytes, g_pa.echoData);
-  g_pa.running = 0;
+  pa->inputId = Pa_GetDefaultInputDeviceID();
+  pa->outputId = pa->ringId = Pa_GetDefaultOutputDeviceID();
+  plat_mutex_init(&pa->soundLock);
+  pa->nextSoundId = 1;
+  RingBuffer_Init(&pa->inputRing, kRingBytes, pa->inputData);
+  RingBuffer_Init(&pa->outputRing, kRingBytes, pa->outputData);
+  RingBuffer_Init(&pa->echoRing, kRingBytes, pa->echoData);
 
   padrv_start(d);
   const double level = padrv_input_level_get(d);
@@ -537,4 +549,4 @@ int padrv_initialize(AudioDriver *d) {
   return 0;
 }
 
-void padrv_set_output_average(long bytes) { g_pa.outputAverage = bytes; }
+void padrv_set_output_average(AudioDriver *d, long bytes) { State(d).outputAverage = bytes; }

@@ -223,6 +223,9 @@ void voip_network_startup(void) {
 
 // ---- the API ----
 
+// The audio driver's text events (a sound device it gave up on) reach the application here.
+static void voip_driver_text(int type, const char *text) { voip_post_text(type, "%s", text); }
+
 void voip_set_networking(VoipSendFunc sendFn, VoipRecvFunc recvFn) {
     voip_send_hook = sendFn;
     voip_recv_hook = recvFn;
@@ -264,7 +267,11 @@ int voip_initialize(int audioType, int numCalls) {
     }
     voip_audio_reset();
 
+    // A second initialisation (tests) lets the driver it replaces go first.
+    if (voip_audio_driver.destroy) voip_audio_driver.destroy(&voip_audio_driver);
     memset(&voip_audio_driver, 0, sizeof voip_audio_driver);
+    voip_audio_driver.post_text = voip_driver_text;
+    voip_audio_driver.filters = voip_get_filters;
     voip_audio_ready = 0;
     int rc = audioType == VOIP_AUDIO_FILE ? filedrv_initialize(&voip_audio_driver)
                                           : padrv_initialize(&voip_audio_driver);
@@ -443,6 +450,7 @@ void voip_send_dtmf(char digit) {
 }
 
 int voip_call_state(int callNo) {
+    VoipLockGuard guard;
     if (callNo < 0 || callNo >= voip_num_calls) return 0;
     return voip_calls[callNo].state;
 }

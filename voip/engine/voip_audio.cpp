@@ -18,7 +18,8 @@ static const int kIdleReportPasses = 50;
 static const int kCngLevel = 10;
 
 static int voip_min_frame = 160;
-static int voip_filters = VOIP_FILTER_DENOISE | VOIP_FILTER_AGC | 8 | VOIP_FILTER_CN;
+// Also read by the sound-card driver's stream thread (the echo bit).
+static std::atomic<int> voip_filters{VOIP_FILTER_DENOISE | VOIP_FILTER_AGC | 8 | VOIP_FILTER_CN};
 static double voip_silence_threshold = -9e99;
 static int voip_audio_output_off = 0;
 static SpeexSettings voip_speex_settings = {1, -1.0f, -1, 0, 0, 3};
@@ -293,9 +294,12 @@ void voip_handle_voice(IaxEvent *event, int callNo) {
 }
 
 // ---- the driver's controls ----
+// Under the lock like every other use of the driver: a pass may be starting or stopping it,
+// which opens and closes the streams and mixers these calls reach.
 
 int voip_get_audio_devices(AudioDevice **devices, int *count, int *input, int *output,
                            int *ring) {
+    VoipLockGuard guard;
     *devices = voip_audio_driver.devices;
     *count = voip_audio_driver.numDevices;
     if (voip_audio_driver.selected_devices)
@@ -308,22 +312,44 @@ int voip_select_audio_devices(int input, int output, int ring) {
     return voip_audio_driver.select_devices(&voip_audio_driver, input, output, ring);
 }
 
-double voip_input_level_get(void) { return voip_audio_driver.input_level_get(&voip_audio_driver); }
+double voip_input_level_get(void) {
+    VoipLockGuard guard;
+    return voip_audio_driver.input_level_get(&voip_audio_driver);
+}
+
 double voip_output_level_get(void) {
+    VoipLockGuard guard;
     return voip_audio_driver.output_level_get(&voip_audio_driver);
 }
+
 int voip_input_level_set(double level) {
+    VoipLockGuard guard;
     return voip_audio_driver.input_level_set(&voip_audio_driver, level);
 }
+
 int voip_output_level_set(double level) {
+    VoipLockGuard guard;
     return voip_audio_driver.output_level_set(&voip_audio_driver, level);
 }
-int voip_play_sound(SoundEntry *sound, int ring) { return voip_audio_driver.play_sound(sound, ring); }
-int voip_stop_sound(int id) { return voip_audio_driver.stop_sound(id); }
-int voip_mic_boost_get(void) {
-    return voip_audio_driver.mic_boost_get ? voip_audio_driver.mic_boost_get(&voip_audio_driver) : -1;
+
+int voip_play_sound(SoundEntry *sound, int ring) {
+    VoipLockGuard guard;
+    return voip_audio_driver.play_sound(&voip_audio_driver, sound, ring);
 }
+
+int voip_stop_sound(int id) {
+    VoipLockGuard guard;
+    return voip_audio_driver.stop_sound(&voip_audio_driver, id);
+}
+
+int voip_mic_boost_get(void) {
+    VoipLockGuard guard;
+    if (!voip_audio_driver.mic_boost_get) return -1;
+    return voip_audio_driver.mic_boost_get(&voip_audio_driver);
+}
+
 int voip_mic_boost_set(int on) {
-    return voip_audio_driver.mic_boost_set ? voip_audio_driver.mic_boost_set(&voip_audio_driver, on)
-                                           : -1;
+    VoipLockGuard guard;
+    if (!voip_audio_driver.mic_boost_set) return -1;
+    return voip_audio_driver.mic_boost_set(&voip_audio_driver, on);
 }

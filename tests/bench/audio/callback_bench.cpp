@@ -33,8 +33,8 @@ void BM_StreamCallbackTwoSounds(benchmark::State &state) {
   AudioDriver d = {};
   padrv_initialize(&d);
   SoundEntry ring = Sound(8000, 440), key = Sound(1234, 941);
-  const int ringId = d.play_sound(&ring, 1);  // the ring device is the output: both mix here
-  const int keyId = d.play_sound(&key, 0);
+  d.play_sound(&d, &ring, 1);  // the ring device is the output: both mix here
+  d.play_sound(&d, &key, 0);
 
   std::vector<short> in(kFrames * 2), out(kFrames * 2), frame(kFrames), captured(kFrames);
   for (int i = 0; i < kFrames; ++i) {
@@ -46,7 +46,7 @@ void BM_StreamCallbackTwoSounds(benchmark::State &state) {
     // The engine's side, outside the measured time: one buffer received, one captured.
     d.output(&d, frame.data(), kFrames);
     const auto t0 = std::chrono::steady_clock::now();
-    padrv_stream_callback(in.data(), out.data(), kFrames, 0, nullptr);
+    padrv_stream_callback(in.data(), out.data(), kFrames, 0, &d);
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(out.data());
     int n = kFrames;
@@ -57,10 +57,7 @@ void BM_StreamCallbackTwoSounds(benchmark::State &state) {
   }
   state.counters["share_of_10ms_percent"] =
       totalNs / static_cast<double>(state.iterations()) / kPeriodNs * 100;
-  d.stop_sound(ringId);
-  d.stop_sound(keyId);
-  d.stop(&d);
-  std::free(d.devices);
+  d.destroy(&d);
 }
 BENCHMARK(BM_StreamCallbackTwoSounds)->UseManualTime();
 

@@ -60,12 +60,12 @@ class AudioDeviceTest : public ::testing::Test {
     fake_engine::texts.clear();
   }
   void TearDown() override {
-    if (d_.stop) d_.stop(&d_);
-    free(d_.devices);
+    if (d_.destroy) d_.destroy(&d_);
   }
   // The capture file has to be there before the devices are enumerated.
   void Init(const std::vector<short> &capture) {
     ASSERT_TRUE(WriteRaw(capture_, capture));
+    fake_engine::attach(&d_);
     ASSERT_EQ(padrv_initialize(&d_), 0);
     ASSERT_GT(d_.numDevices, 0);
   }

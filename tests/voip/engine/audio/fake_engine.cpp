@@ -1,21 +1,16 @@
-// The engine's side of the driver: text events are recorded, the filter word is the test's.
-#include <stdarg.h>
-#include <stdio.h>
-
 #include "fake_engine.h"
+
+#include "audio_driver.h"
 
 namespace fake_engine {
 std::vector<std::pair<int, std::string>> texts;
 int filters = 0;
-}  // namespace fake_engine
 
-void voip_post_text(int type, const char *format, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  fake_engine::texts.emplace_back(type, buf);
+static void post_text(int type, const char *text) { texts.emplace_back(type, text); }
+static int get_filters() { return filters; }
+
+void attach(AudioDriver *d) {
+  d->post_text = post_text;
+  d->filters = get_filters;
 }
-
-int voip_get_filters(void) { return fake_engine::filters; }
+}  // namespace fake_engine

@@ -29,7 +29,7 @@ std::vector<Stream *> open_streams() {
 }
 
 void run(Stream *s, const short *input, short *output, unsigned long frames) {
-  s->callback(const_cast<short *>(input), output, frames, 0.0, nullptr);
+  s->callback(const_cast<short *>(input), output, frames, 0.0, s->userData);
 }
 
 }  // namespace fake_pa
@@ -70,7 +70,7 @@ PaError Pa_OpenStream(PortAudioStream **stream, PaDeviceID inputDevice, int numI
                       PaSampleFormat, void *, PaDeviceID outputDevice, int numOutputChannels,
                       PaSampleFormat, void *, double sampleRate, unsigned long framesPerBuffer,
                       unsigned long numberOfBuffers, PaStreamFlags streamFlags,
-                      PortAudioCallback *callback, void *) {
+                      PortAudioCallback *callback, void *userData) {
   ++g_state.calls;
   ++g_state.openAttempts;
   const bool in = inputDevice != paNoDevice, out = outputDevice != paNoDevice;
@@ -94,6 +94,7 @@ PaError Pa_OpenStream(PortAudioStream **stream, PaDeviceID inputDevice, int numI
   s->buffers = numberOfBuffers;
   s->flags = streamFlags;
   s->callback = callback;
+  s->userData = userData;
   *stream = s.get();
   g_state.log.push_back(entry + " ok");
   g_state.streams.push_back(std::move(s));

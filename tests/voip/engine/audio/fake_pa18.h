@@ -22,6 +22,7 @@ struct Stream {
   double rate;
   unsigned long frames, buffers, flags;
   pa18::PortAudioCallback *callback;
+  void *userData;
   bool started = false;
   bool closed = false;
 };

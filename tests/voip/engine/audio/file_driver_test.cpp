@@ -40,7 +40,7 @@ TEST(FileDriverTest, WritesReceivedAudioAndCapturesNothing) {
   e.samples = static_cast<short *>(malloc(16));
   e.length = 8;
   e.owned = 1;
-  EXPECT_EQ(d.play_sound(&e, 0), 0);  // nothing plays; the owned samples are released
+  EXPECT_EQ(d.play_sound(&d, &e, 0), 0);  // nothing plays; the owned samples are released
   filedrv_set_files(nullptr, nullptr);
   fclose(out);
 }

@@ -26,13 +26,12 @@ class SoundCardDriverTest : public ::testing::Test {
     fake_engine::filters = 0;
   }
   void TearDown() override {
-    for (int id : ids_) d_.stop_sound(id);
-    if (d_.stop) d_.stop(&d_);
+    if (d_.destroy) d_.destroy(&d_);
     mixer_set_calls(nullptr);
-    free(d_.devices);
   }
 
   void Init() {
+    fake_engine::attach(&d_);
     ASSERT_EQ(padrv_initialize(&d_), 0);
     fake_pa::state().log.clear();
   }
@@ -73,13 +72,10 @@ class SoundCardDriverTest : public ::testing::Test {
     e.length = static_cast<int>(samples.size());
     e.owned = 1;
     e.repeatCount = repeat;
-    int id = d_.play_sound(&e, ring);
-    if (id > 0) ids_.push_back(id);
-    return id;
+    return d_.play_sound(&d_, &e, ring);
   }
 
   AudioDriver d_ = {};
-  std::vector<int> ids_;
 };
 
 TEST_F(SoundCardDriverTest, InitializeListsDevicesAndSelectsDefaults) {
@@ -121,6 +117,7 @@ TEST_F(SoundCardDriverTest, InitializeRaisesALowRecordingLevelAndSwitchesBoostOf
 
 TEST_F(SoundCardDriverTest, InitializeReturnsTheLibrarysError) {
   fake_pa::state().initResult = -10000;
+  fake_engine::attach(&d_);
   EXPECT_EQ(padrv_initialize(&d_), -10000);
 }
 
@@ -239,9 +236,9 @@ class OutputDropTest : public SoundCardDriverTest, public ::testing::WithParamIn
 TEST_P(OutputDropTest, DropsWholeFramesWhileTheBacklogStaysLong) {
   Init();
   std::vector<short> fill(GetParam().buffered / 2, 1);
-  padrv_set_output_average(0);
+  padrv_set_output_average(&d_, 0);
   d_.output(&d_, fill.data(), static_cast<int>(fill.size()));
-  padrv_set_output_average(GetParam().average);
+  padrv_set_output_average(&d_, GetParam().average);
   std::vector<short> frame(160, 2);
   d_.output(&d_, frame.data(), 160);
   ASSERT_EQ(d_.start(&d_), 0);
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Sums, MixTest,
 TEST_F(SoundCardDriverTest, DcFilterRemovesAConstantOffset) {
   Init();
   std::vector<short> s(5 * 8000, 1000);
-  padrv_input_filter(s.data(), static_cast<int>(s.size()));
+  padrv_input_filter(&d_, s.data(), static_cast<int>(s.size()));
   EXPECT_GT(s.front(), 990);
   EXPECT_LT(std::abs(s.back()), 100);
 }
@@ -295,16 +292,16 @@ TEST_F(SoundCardDriverTest, DcFilterRemovesAConstantOffset) {
 TEST_F(SoundCardDriverTest, DcFilterSaturatesInsteadOfWrapping) {
   Init();
   std::vector<short> s(8 * 8000, -30000);
-  padrv_input_filter(s.data(), static_cast<int>(s.size()));
+  padrv_input_filter(&d_, s.data(), static_cast<int>(s.size()));
   short x[2] = {32767, 32767};
-  padrv_input_filter(x, 2);
+  padrv_input_filter(&d_, x, 2);
   EXPECT_EQ(x[0], 32767);
 
   Init();
   s.assign(8 * 8000, 30000);
-  padrv_input_filter(s.data(), static_cast<int>(s.size()));
+  padrv_input_filter(&d_, s.data(), static_cast<int>(s.size()));
   short y[1] = {-32768};
-  padrv_input_filter(y, 1);
+  padrv_input_filter(&d_, y, 1);
   EXPECT_EQ(y[0], -32768);
 }
 
@@ -317,8 +314,8 @@ TEST_F(SoundCardDriverTest, RepeatedSoundPlaysAgainAndTheOneBehindItStillMixes) 
   std::vector<short> first = Play(), second = Play();
   for (int i = 0; i < 80; ++i) EXPECT_EQ(first[2 * i], 107) << i;
   for (int i = 0; i < 80; ++i) EXPECT_EQ(second[2 * i], i < 10 ? 107 : 7) << i;
-  EXPECT_EQ(d_.stop_sound(repeated), 1);  // finished and gone after three plays
-  EXPECT_EQ(d_.stop_sound(behind), 0);
+  EXPECT_EQ(d_.stop_sound(&d_, repeated), 1);  // finished and gone after three plays
+  EXPECT_EQ(d_.stop_sound(&d_, behind), 0);
 }
 
 TEST_F(SoundCardDriverTest, EndlessSoundRepeatsUntilStopped) {
@@ -326,7 +323,7 @@ TEST_F(SoundCardDriverTest, EndlessSoundRepeatsUntilStopped) {
   const int id = PlaySound(std::vector<short>(7, 50), -1);
   for (int b = 0; b < 5; ++b)
     for (int i = 0; i < 80; ++i) ASSERT_EQ(Play()[2 * i], 50);
-  EXPECT_EQ(d_.stop_sound(id), 0);
+  EXPECT_EQ(d_.stop_sound(&d_, id), 0);
   EXPECT_EQ(Play()[0], 0);
 }
 
@@ -334,10 +331,10 @@ TEST_F(SoundCardDriverTest, EmptySoundEndsAtOnceEvenWhenEndless) {
   Init();
   SoundEntry e = {};
   e.repeatCount = -1;
-  const int id = d_.play_sound(&e, 0);
+  const int id = d_.play_sound(&d_, &e, 0);
   EXPECT_GT(id, 0);
   EXPECT_EQ(Play()[0], 0);  // returns instead of looping for ever
-  EXPECT_EQ(d_.stop_sound(id), 1);
+  EXPECT_EQ(d_.stop_sound(&d_, id), 1);
 }
 
 TEST_F(SoundCardDriverTest, StopSoundTakesOnlyThatSound) {
@@ -345,13 +342,13 @@ TEST_F(SoundCardDriverTest, StopSoundTakesOnlyThatSound) {
   const int a = PlaySound(std::vector<short>(1000, 1), 0);
   const int b = PlaySound(std::vector<short>(1000, 10), 0);
   const int c = PlaySound(std::vector<short>(1000, 100), 0);
-  EXPECT_EQ(d_.stop_sound(c + 10), 1);
+  EXPECT_EQ(d_.stop_sound(&d_, c + 10), 1);
   EXPECT_EQ(Play()[0], 111);
-  EXPECT_EQ(d_.stop_sound(b), 0);
+  EXPECT_EQ(d_.stop_sound(&d_, b), 0);
   EXPECT_EQ(Play()[0], 101);
-  EXPECT_EQ(d_.stop_sound(b), 1);
-  EXPECT_EQ(d_.stop_sound(a), 0);
-  EXPECT_EQ(d_.stop_sound(c), 0);
+  EXPECT_EQ(d_.stop_sound(&d_, b), 1);
+  EXPECT_EQ(d_.stop_sound(&d_, a), 0);
+  EXPECT_EQ(d_.stop_sound(&d_, c), 0);
 }
 
 TEST_F(SoundCardDriverTest, PlayingASoundStartsTheStreamsAndStopWaitsForItsEnd) {

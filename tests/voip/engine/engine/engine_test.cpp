@@ -5,10 +5,14 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_codec.h"
+#include "audio_driver.h"
 #include "fake_audio.h"
 #include "fake_iax.h"
 #include "voip_internal.h"
@@ -798,7 +802,57 @@ TEST_F(Engine, QuietSideReportsMinus99Point9) {
   EXPECT_FLOAT_EQ(-99.9f, last->ev.levels.output);
 }
 
-// ---- the thread ----
+// ---- threads ----
+
+// The processing thread starts and stops the driver in its passes, under the engine lock;
+// every call of the API that reaches the driver holds the same lock, so a level or sound call
+// never meets streams or mixers that a pass is opening or closing.
+TEST_F(Engine, TheDriverIsReachedOnlyUnderTheEngineLock) {
+  AudioDevice *devices;
+  int count, input, output, ring;
+  SoundEntry sound = {};
+  struct Case {
+    const char *operation;
+    std::function<void()> call;
+  } cases[] = {
+      {"selected_devices", [&] { voip_get_audio_devices(&devices, &count, &input, &output, &ring); }},
+      {"select_devices", [] { voip_select_audio_devices(0, 0, 0); }},
+      {"input_level_get", [] { voip_input_level_get(); }},
+      {"output_level_get", [] { voip_output_level_get(); }},
+      {"input_level_set", [] { voip_input_level_set(0.5); }},
+      {"output_level_set", [] { voip_output_level_set(0.5); }},
+      {"play_sound", [&] { voip_play_sound(&sound, 0); }},
+      {"stop_sound", [] { voip_stop_sound(1); }},
+      {"mic_boost_get", [] { voip_mic_boost_get(); }},
+      {"mic_boost_set", [] { voip_mic_boost_set(1); }},
+  };
+  for (const Case &c : cases) {
+    fake_audio::state().controls.clear();
+    c.call();
+    ASSERT_EQ(1u, fake_audio::state().controls.size()) << c.operation;
+    EXPECT_EQ(c.operation, fake_audio::state().controls[0].first);
+    EXPECT_TRUE(fake_audio::state().controls[0].second) << c.operation << " ran without the lock";
+  }
+}
+
+// Call states are read under the lock too: a reader beside an initialisation that replaces
+// the slot table never reads the old table or a slot number past the new one (which the
+// address sanitizer would report), and sees only the new, free slots.
+TEST_F(Engine, CallStateIsNeverReadFromATableBeingReplaced) {
+  std::atomic<bool> done{false};
+  std::atomic<int> busy{0};
+  std::thread reader([&] {
+    while (!done)
+      for (int n = 0; n < 4; n++)
+        if (voip_call_state(n) != 0) busy++;
+  });
+  for (int i = 0; i < 2000; i++) voip_initialize(VOIP_AUDIO_SOUNDCARD, i % 2 ? 4 : 1);
+  done = true;
+  reader.join();
+  EXPECT_EQ(0, busy);
+}
+
+
 
 // The thread's first pass reports the idle levels; stopping waits until the thread has ended.
 TEST_F(Engine, ThreadRunsPassesAndStops) {
