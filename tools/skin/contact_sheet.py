@@ -24,7 +24,8 @@ def scaled(canvas, factor):
 
 
 def cropped(canvas, w, h):
-    out = Canvas(w, h)
+    """The part of a bitmap a control of w x h shows; where the bitmap ends, the window shows."""
+    out = Canvas(w, h, MAGENTA)
     for y in range(min(h, canvas.height)):
         out.px[y][:min(w, canvas.width)] = canvas.px[y][:min(w, canvas.width)]
     return out

@@ -34,7 +34,7 @@ def hangup(b):
 def handset(b):
     """The receiver lifted and tilted: the sign for calling."""
     cx, cy = b.p(0.5, 0.5)
-    return Rotated(hangup(Box(b.x, b.y - 0.12 * b.size, b.size)), 225, cx, cy)
+    return Rotated(hangup(Box(b.x - 0.06 * b.size, b.y - 0.1 * b.size, b.size)), 225, cx, cy)
 
 
 def backspace(b):

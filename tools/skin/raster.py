@@ -195,6 +195,24 @@ class Grown(Shape):
         return (b[0] - a, b[1] - a, b[2] + a, b[3] + a)
 
 
+class Rotated(Shape):
+    """A shape turned by the given degrees (clockwise on screen) about a centre."""
+
+    def __init__(self, shape, degrees, cx, cy):
+        self.shape, self.cx, self.cy = shape, cx, cy
+        a = math.radians(degrees)
+        self.c, self.s = math.cos(a), math.sin(a)
+
+    def sdf(self, x, y):
+        dx, dy = x - self.cx, y - self.cy
+        return self.shape.sdf(self.cx + dx * self.c + dy * self.s, self.cy - dx * self.s + dy * self.c)
+
+    def bbox(self):
+        x0, y0, x1, y1 = self.shape.bbox()
+        r = max(math.hypot(px - self.cx, py - self.cy) for px in (x0, x1) for py in (y0, y1))
+        return (self.cx - r, self.cy - r, self.cx + r, self.cy + r)
+
+
 def arc(cx, cy, rx, ry, start_deg, end_deg, steps=16):
     """Points along an elliptic arc, angles in degrees, 0 = right, 90 = down."""
     out = []
@@ -296,20 +314,3 @@ class Canvas:
         """Pixels as integer (r, g, b) tuples, top row first."""
         return [[(int(round(r)), int(round(g)), int(round(b))) for r, g, b in row] for row in self.px]
 
-
-class Rotated(Shape):
-    """A shape turned by the given degrees (clockwise on screen) about a centre."""
-
-    def __init__(self, shape, degrees, cx, cy):
-        self.shape, self.cx, self.cy = shape, cx, cy
-        a = math.radians(degrees)
-        self.c, self.s = math.cos(a), math.sin(a)
-
-    def sdf(self, x, y):
-        dx, dy = x - self.cx, y - self.cy
-        return self.shape.sdf(self.cx + dx * self.c + dy * self.s, self.cy - dx * self.s + dy * self.c)
-
-    def bbox(self):
-        x0, y0, x1, y1 = self.shape.bbox()
-        r = max(math.hypot(px - self.cx, py - self.cy) for px in (x0, x1) for py in (y0, y1))
-        return (self.cx - r, self.cy - r, self.cx + r, self.cy + r)
