@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "AppDirectory.h"
+#include "DialNumber.h"
 #include "DialString.h"
 #include "RecentCallList.h"
 #include "ServiceDefaults.h"
@@ -25,11 +27,7 @@ void CallKey(char* out, size_t size, int index) {
 }  // namespace
 
 std::string PhoneIniPath() {
-  char dir[MAX_PATH + 1] = {};
-  DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
-  if (n == 0 || n >= sizeof dir)
-    dir[0] = '\0';
-  return std::string(dir) + "\\Phone.ini";
+  return GetAppDirectory() + "\\Phone.ini";
 }
 
 std::string ReadResellerId() {
@@ -67,7 +65,7 @@ void LoadRecentNumbers(RecentCallList& list, const std::string& account, const s
   for (int i = 0; i < RecentCallList::kMaxEntries; ++i) {
     char key[16];
     CallKey(key, sizeof key, i);
-    std::string number = ReadKey(key, "", 33);
+    std::string number = ReadKey(key, "", kMaxNumberChars);
     std::string dial;
     if (!number.empty() && MakeDialString(account, pin, server, number, dial))
       list.Add(dial);

@@ -3,8 +3,9 @@
 
 class RecentCallList;
 
-// "Phone.ini" in the current directory, section "quillora": the service addresses, the
-// reseller id and the numbers of the recent calls. The PIN is never written here.
+// "Phone.ini" in the program's folder, section "quillora": the service addresses, the
+// reseller id and the numbers of the recent calls. The PIN is never written here. Never
+// the current folder: the file picks the voice server and the browser's address.
 
 std::string PhoneIniPath();
 

@@ -5,28 +5,21 @@
 #include <sstream>
 #include <string>
 
+#include "AppDirectory.h"
+#include "DialNumber.h"
 #include "PhoneIni.h"
 #include "RecentCallList.h"
 #include "ServiceDefaults.h"
 
 namespace {
-// Runs each test in a fresh current directory, where "Phone.ini" lives.
+// "Phone.ini" lives beside the test program; each test starts without one.
 class PhoneIni : public testing::Test {
 protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    m_dir = std::string(temp) + "quillora-phoneini-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(m_dir.c_str(), nullptr);
+    m_dir = GetAppDirectory();
     DeleteFileA((m_dir + "\\Phone.ini").c_str());
-    GetCurrentDirectoryA(sizeof m_previous, m_previous);
-    ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
   }
-  void TearDown() override {
-    SetCurrentDirectoryA(m_previous);
-    DeleteFileA((m_dir + "\\Phone.ini").c_str());
-    RemoveDirectoryA(m_dir.c_str());
-  }
+  void TearDown() override { DeleteFileA((m_dir + "\\Phone.ini").c_str()); }
   void Set(const char* key, const char* value) {
     WritePrivateProfileStringA("quillora", key, value, PhoneIniPath().c_str());
   }
@@ -44,15 +37,33 @@ protected:
   }
 
   std::string m_dir;
-  char m_previous[MAX_PATH] = {};
 };
 
 const char kAccount[] = "10012345";
 const char kServer[] = "127.0.0.1:4570";
 }  // namespace
 
-TEST_F(PhoneIni, PathIsTheCurrentDirectory) {
-  EXPECT_EQ(PhoneIniPath(), m_dir + "\\Phone.ini");
+TEST_F(PhoneIni, IsReadFromTheProgramsFolderWhateverTheCurrentFolder) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string elsewhere = std::string(temp) + "quillora-phoneini-" +
+                          std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  WritePrivateProfileStringA("quillora", "SERVERIP", "planted.example",
+                             (elsewhere + "\\Phone.ini").c_str());
+  char previous[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof previous, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+  Set("SERVERIP", "voice.example");
+
+  std::string path = PhoneIniPath();
+  std::string server = ReadServerAddress();
+  SetCurrentDirectoryA(previous);
+  DeleteFileA((elsewhere + "\\Phone.ini").c_str());
+  RemoveDirectoryA(elsewhere.c_str());
+
+  EXPECT_EQ(path, m_dir + "\\Phone.ini");
+  EXPECT_EQ(server, "voice.example");
 }
 
 TEST_F(PhoneIni, MissingFileGivesTheBuiltInDefaults) {
@@ -89,6 +100,17 @@ TEST_F(PhoneIni, RecentNumbersRoundTripWithoutThePin) {
   ASSERT_EQ(loaded.Count(), 3);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(loaded.Get(i), list.Get(i));
+}
+
+TEST_F(PhoneIni, TheLongestNumberTheFieldTakesComesBackWhole) {
+  std::string number(kMaxNumberChars, '9');
+  RecentCallList list;
+  list.Add(std::string(kAccount) + ":1@" + kServer + "/" + number);
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+  RecentCallList loaded;
+  LoadRecentNumbers(loaded, kAccount, "1", kServer);
+  ASSERT_EQ(loaded.Count(), 1);
+  EXPECT_EQ(loaded.Get(0), list.Get(0));
 }
 
 TEST_F(PhoneIni, AShorterListEmptiesTheKeysPastIt) {
