@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "TestDialogTemplate.h"
 #include "WindowClasses.h"
@@ -81,11 +82,38 @@ TEST(ModalDialog, MissingTemplateResource) {
 }
 
 // A modeless dialog with two fields whose keyboard handling is its loop filter.
+// It keeps the dialog manager's requests to move the focus (WM_NEXTDLGCTL) to itself: moving
+// it would activate the window, which other programs under the same Wine may be using.
 class NavigationDialog : public MappedDialog, public MessageFilter {
 public:
   using MappedDialog::MappedDialog;
-  bool ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+  bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
+    using Map = MessageMap<NavigationDialog>;
+    static const Map map = {Map::OnMessage(WM_NEXTDLGCTL, &NavigationDialog::OnNextControl)};
+    return map.Process(*this, h, msg, w, l, r);
+  }
   bool PreTranslateMessage(MSG* msg) override { return IsDialogMessageA(hwnd(), msg); }
+  LRESULT OnNextControl(WindowMessage& m) {
+    nextControl.push_back(m.wParam);
+    return 0;
+  }
+  std::vector<WPARAM> nextControl;
+};
+
+// A field that counts the Tab keys that reach it.
+class TabCounter : public MappedWindow {
+public:
+  bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
+    using Map = MessageMap<TabCounter>;
+    static const Map map = {Map::OnMessage(WM_KEYDOWN, &TabCounter::OnKeyDown)};
+    return map.Process(*this, h, msg, w, l, r);
+  }
+  LRESULT OnKeyDown(WindowMessage& m) {
+    tabs += m.wParam == VK_TAB;
+    m.claimed = false;
+    return 0;
+  }
+  int tabs = 0;
 };
 
 // Runs the loop until done() holds or a bound of some seconds has passed.
@@ -118,19 +146,17 @@ private:
 
 class ModelessNavigation : public testing::TestWithParam<bool> {};
 
-// Tab posted to the first field moves the focus to the second only through the dialog's
-// filter; without it the field keeps the focus.
+// Tab in the first field is the dialog's navigation (the next control, forward) only through
+// the dialog's loop filter; without it the field gets the key as any other.
 TEST_P(ModelessNavigation, TabThroughTheLoopFilter) {
   const bool filtered = GetParam();
-  TestDialogTemplate tmpl(WS_POPUP | WS_VISIBLE, 120, 50, "keys");
+  TestDialogTemplate tmpl(WS_POPUP, 120, 50, "keys");
   tmpl.Add("EDIT", "", kFirst, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 5, 60, 12)
       .Add("EDIT", "", kSecond, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 25, 60, 12);
   NavigationDialog dialog(tmpl.Get());
   ASSERT_TRUE(dialog.Create(nullptr));
-  HWND first = dialog.GetDlgItem(kFirst);
-  HWND second = dialog.GetDlgItem(kSecond);
-  SetFocus(first);
-  ASSERT_EQ(GetFocus(), first);
+  TabCounter first;
+  ASSERT_TRUE(first.SubclassWindow(dialog.GetDlgItem(kFirst)));
 
   MessageLoop loop;
   ASSERT_TRUE(g_AppModule.AddMessageLoop(&loop));
@@ -151,15 +177,16 @@ TEST_P(ModelessNavigation, TabThroughTheLoopFilter) {
   loop.AddMessageFilter(&marker);
   if (filtered)
     loop.AddMessageFilter(&dialog);
-  PostMessageA(first, WM_KEYDOWN, VK_TAB, 0x000F0001);
-  PostMessageA(first, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+  PostMessageA(first.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+  PostMessageA(first.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
   PostMessageA(dialog.hwnd(), WM_NULL, 0, 0x7E57);
-  LoopUntil until([&] { return markerSeen && (!filtered || GetFocus() == second); });
+  LoopUntil until([&] { return markerSeen; });
   EXPECT_EQ(until.Run(loop), 0);
   g_AppModule.RemoveMessageLoop();
   EXPECT_EQ(g_AppModule.GetMessageLoop(), nullptr);
 
-  EXPECT_EQ(GetFocus(), filtered ? second : first);
+  EXPECT_EQ(dialog.nextControl, filtered ? std::vector<WPARAM>{0} : std::vector<WPARAM>{});
+  EXPECT_EQ(first.tabs, filtered ? 0 : 1);
   dialog.DestroyWindow();
 }
 
