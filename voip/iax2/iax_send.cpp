@@ -32,6 +32,12 @@ uint32_t IaxCalcTimestamp(IaxSession *s, uint32_t ts, const IaxFrameDesc *f) {
       s->nextpred = (uint32_t)ms;
     }
     s->notsilenttx = 1;
+    // The peer refuses a voice stamp of 0 or one behind the last: a send clock that
+    // restarted (after a transfer) or a run of other frames could give either.
+    if ((uint32_t)ms <= s->lastsent) {
+      ms = (int)(s->lastsent + IAX_MIN_STEP);
+      s->nextpred = (uint32_t)ms;
+    }
   } else if (plain) {
     if ((uint32_t)ms <= s->lastsent) ms = (int)(s->lastsent + IAX_MIN_STEP);
   } else {

@@ -1,6 +1,8 @@
 // Sending: timestamps, mini and full frames, sequence numbers, retransmission and give-up.
 #include <string.h>
 
+#include <functional>
+
 #include "IaxTestSupport.h"
 
 static const unsigned char kVoice[20] = {1, 2, 3};
@@ -75,6 +77,47 @@ TEST_F(IaxTest, ComfortNoiseEndsThePrediction) {
   Advance(107);
   IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160);
   EXPECT_EQ(1120u, s->lastsent);  // from the real clock (1107) rounded up, not 1020
+}
+
+// The peer refuses a voice frame stamped 0 or behind the one before.
+TEST_F(IaxTest, AVoiceStampIsNeverZeroAndNeverGoesBack) {
+  struct Case {
+    const char *name;
+    std::function<void(IaxSession *)> before;  // what happened just before, in this ms
+  };
+  const Case cases[] = {
+      {"first frame at the send origin", [](IaxSession *) {}},
+      {"send clock restarted by a transfer",
+       [this](IaxSession *s) {
+         for (int i = 0; i < 50; i++) {
+           Advance(20);
+           IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160);
+         }
+         IaxSendTransferRelease(s, 88);
+       }},
+      {"a run of other frames",
+       [this](IaxSession *s) {
+         SendIax(s, IAX_CMD_PING);  // sets the origin
+         Advance(1000);
+         IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160);
+         for (char d : std::string("0123456789")) IaxSendDtmf(s, d);
+         Advance(20);
+       }},
+  };
+  for (const Case &c : cases) {
+    IaxSession *s = Connected();
+    c.before(s);
+    uint32_t last = s->lastsent;
+    size_t count = sent.size();
+    EXPECT_GT(IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160), 0) << c.name;
+    EXPECT_EQ(count + 1, sent.size()) << c.name;
+    EXPECT_NE(0u, s->lastsent) << c.name;
+    EXPECT_GT(s->lastsent, last) << c.name;
+    // The frames after it go on from there.
+    Advance(20);
+    EXPECT_GT(IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160), 0) << c.name;
+    EXPECT_GT(s->lastsent, last + 3) << c.name;
+  }
 }
 
 TEST_F(IaxTest, VoiceGoesMiniUntilTheFormatChangesOrTheStampCrosses16Bits) {
