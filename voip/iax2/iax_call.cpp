@@ -9,6 +9,9 @@
 static const char kDefaultHangupCause[] = "Normal clearing";
 static const char kDefaultRejectCause[] = "Unspecified";
 static const char kNoCodecCause[] = "Unable to negotiate codec";
+static const char kInsecureAuthCause[] = "No MD5 challenge offered";
+static const char kInsecureAuthError[] =
+    "Refusing to send the secret in clear: no MD5 challenge offered (methods %d)\n";
 
 static void CopyText(char *dst, size_t size, const char *src) {
   snprintf(dst, size, "%s", src ? src : "");
@@ -267,29 +270,32 @@ void IaxHexDigest(char *out, const unsigned char digest[16]) {
   for (int i = 0; i < 16; i++) snprintf(out + 2 * i, 3, "%2.2x", digest[i]);
 }
 
+// Anyone on the path can forge a request for plain text: only an MD5 challenge is
+// answered, the PIN never goes in clear. Reports and returns 1 when refusing.
+static int RefuseInClear(int methods, const char *challenge) {
+  if ((methods & IAX_AUTH_MD5) && challenge) return 0;
+  IaxSetLastError(kInsecureAuthError, methods);
+  IAX_DEBUG(kInsecureAuthError, methods);
+  IaxError(kInsecureAuthError, methods);
+  return 1;
+}
+
 int IaxAppendAuthResponse(IaxIeBuffer *ied, const char *secret, const char *challenge,
                           int methods) {
   if (!secret) secret = "";
-  if ((methods & IAX_AUTH_MD5) && challenge) {
-    Md5Context md5;
-    unsigned char digest[16];
-    char hex[33];
-    Md5Init(&md5);
-    Md5Update(&md5, (const unsigned char *)challenge, strlen(challenge));
-    Md5Update(&md5, (const unsigned char *)secret, strlen(secret));
-    Md5Final(digest, &md5);
-    IaxHexDigest(hex, digest);
-    int res = IaxIeAppendStr(ied, IAX_IE_MD5_RESULT, hex);
-    memset(hex, 0, sizeof(hex));
-    memset(digest, 0, sizeof(digest));
-    return res;
-  }
-  // The PIN goes out in clear only when the server asks for exactly that.
-  if ((methods & IAX_AUTH_PLAINTEXT) && !(methods & IAX_AUTH_MD5))
-    return IaxIeAppendStr(ied, IAX_IE_PASSWORD, secret);
-  IaxSetLastError("No usable authentication method offered (methods %d)\n", methods);
-  IAX_DEBUG("No usable authentication method offered (methods %d)\n", methods);
-  return -1;
+  if (RefuseInClear(methods, challenge)) return -1;
+  Md5Context md5;
+  unsigned char digest[16];
+  char hex[33];
+  Md5Init(&md5);
+  Md5Update(&md5, (const unsigned char *)challenge, strlen(challenge));
+  Md5Update(&md5, (const unsigned char *)secret, strlen(secret));
+  Md5Final(digest, &md5);
+  IaxHexDigest(hex, digest);
+  int res = IaxIeAppendStr(ied, IAX_IE_MD5_RESULT, hex);
+  memset(hex, 0, sizeof(hex));
+  memset(digest, 0, sizeof(digest));
+  return res;
 }
 
 int IaxAuthReply(IaxSession *s, const char *secret, const char *challenge, int methods) {
@@ -312,13 +318,26 @@ int IaxRegAuthReply(IaxSession *s, const char *secret, const char *challenge, in
   return res;
 }
 
+// Our side gives the call up: a REJECT sent like a final frame (retransmitted until
+// acknowledged, even after the session has ended for the engine), and a REJECT event.
+static IaxEvent *GiveUpCall(IaxSession *s, IaxEvent *e, const char *cause) {
+  IaxIeBuffer ied;
+  ied.pos = 0;
+  IaxIeAppendStr(&ied, IAX_IE_CAUSE, cause);
+  IaxFrameDesc f = {IAX_FRAME_IAX, IAX_CMD_REJECT, ied.pos, 0, ied.buf};
+  IaxSendFrame(s, &f, 0, -1, 0, 0, 1);
+  e->etype = IAX_EV_REJECT;
+  return e;
+}
+
 IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e) {
   if (s->username[0] && e->ies.username && strcmp(e->ies.username, s->username) == 0 &&
       s->secret[0]) {
-    if (IaxAuthReply(s, s->secret, e->ies.challenge, e->ies.authmethods) >= 0) {
-      IaxFreeEvent(e);
-      return nullptr;
-    }
+    if (RefuseInClear(e->ies.authmethods, e->ies.challenge))
+      return GiveUpCall(s, e, kInsecureAuthCause);
+    IaxAuthReply(s, s->secret, e->ies.challenge, e->ies.authmethods);
+    IaxFreeEvent(e);
+    return nullptr;
   }
   e->etype = IAX_EV_AUTHREQ;
   return e;
@@ -329,22 +348,22 @@ IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e) {
     e->etype = IAX_EV_ACCEPT;
     return e;
   }
-  // Sent like a final frame: retransmitted until acknowledged, even after the session
-  // has ended for the engine.
-  IaxIeBuffer ied;
-  ied.pos = 0;
-  IaxIeAppendStr(&ied, IAX_IE_CAUSE, kNoCodecCause);
-  IaxFrameDesc f = {IAX_FRAME_IAX, IAX_CMD_REJECT, ied.pos, 0, ied.buf};
-  IaxSendFrame(s, &f, 0, -1, 0, 0, 1);
-  e->etype = IAX_EV_REJECT;
-  return e;
+  return GiveUpCall(s, e, kNoCodecCause);
 }
 
-void IaxHandleRegAuth(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleRegAuth(IaxSession *s, IaxEvent *e) {
   // Prove the PIN only to a server that asks about our own account.
   if (!e->ies.username || strcmp(e->ies.username, s->username) != 0) {
     IAX_DEBUG("Ignoring REGAUTH for another user name\n");
-    return;
+    IaxFreeEvent(e);
+    return nullptr;
+  }
+  if (RefuseInClear(e->ies.authmethods, e->ies.challenge)) {
+    // The engine hears a rejection instead of waiting for an answer that cannot come.
+    e->etype = IAX_EV_REGREJ;
+    return e;
   }
   IaxRegAuthReply(s, s->secret, e->ies.challenge, e->ies.authmethods);
+  IaxFreeEvent(e);
+  return nullptr;
 }

@@ -244,14 +244,15 @@ struct IaxDialString {
 void IaxParseDialString(IaxDialString *d, const char *dialstr);
 int IaxAuthReply(IaxSession *s, const char *secret, const char *challenge, int methods);
 int IaxRegAuthReply(IaxSession *s, const char *secret, const char *challenge, int methods);
-// Appends the answer to a challenge: MD5 RESULT, or PASSWORD only when asked for in clear.
+// Appends the answer to a challenge: MD5 RESULT; -1 when none was offered (never in clear).
 int IaxAppendAuthResponse(IaxIeBuffer *ied, const char *secret, const char *challenge,
                           int methods);
 void IaxHexDigest(char *out, const unsigned char digest[16]);
-// The stack's own answers on receipt: an AUTHREQ or ACCEPT event, or a REGAUTH.
+// The stack's own answers on receipt of AUTHREQ, ACCEPT and REGAUTH; the event to
+// deliver, or none.
 IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e);
 IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e);
-void IaxHandleRegAuth(IaxSession *s, IaxEvent *e);
+IaxEvent *IaxHandleRegAuth(IaxSession *s, IaxEvent *e);
 
 // Transfer.
 int IaxSendTransferConnect(IaxSession *s);

@@ -339,7 +339,10 @@ IaxEvent *IaxHandleFullFrame(IaxSession *s, unsigned char *buf, int datalen,
             e->subclass = s->jitter;
             route = DIRECT;
             break;
-          case IAX_CMD_REGAUTH: IaxHandleRegAuth(s, e); break;
+          case IAX_CMD_REGAUTH:
+            e = IaxHandleRegAuth(s, e);
+            route = QUEUED;
+            break;
           case IAX_CMD_REGACK:
             e->etype = IAX_EV_REGACK;
             route = QUEUED;

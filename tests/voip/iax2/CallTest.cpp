@@ -176,44 +176,103 @@ struct AuthCase {
   const char *name;
   int methods;
   const char *challenge;  // nullptr: none offered
-  int expect_ie;          // 0: the attempt fails
+  bool answered;          // with MD5 RESULT; otherwise refused
 };
 
 class AuthAnswers : public IaxTest, public ::testing::WithParamInterface<AuthCase> {};
 
-TEST_P(AuthAnswers, ThePinGoesInClearOnlyWhenThatIsAllTheServerAsksFor) {
+TEST_P(AuthAnswers, OnlyAnMd5ChallengeIsAnsweredAndThePinNeverGoesInClear) {
   const AuthCase &c = GetParam();
   IaxIeBuffer ied;
   ied.pos = 0;
   int rc = IaxAppendAuthResponse(&ied, "1234", c.challenge, c.methods);
-  if (!c.expect_ie) {
+  if (!c.answered) {
     EXPECT_EQ(-1, rc);
     EXPECT_EQ(0, ied.pos);
-    EXPECT_NE(std::string::npos, std::string(IaxLastError()).find("No usable authentication method"));
+    EXPECT_NE(std::string::npos, std::string(IaxLastError()).find("in clear"));
+    EXPECT_NE(std::string::npos, Errors().find("in clear"));
     return;
   }
   ASSERT_EQ(0, rc);
   ASSERT_GE(ied.pos, 2);
-  EXPECT_EQ(c.expect_ie, ied.buf[0]);
-  std::string value((const char *)ied.buf + 2, ied.buf[1]);
-  if (c.expect_ie == IAX_IE_MD5_RESULT)
-    EXPECT_EQ(Md5Hex(std::string(c.challenge) + "1234"), value);
-  else
-    EXPECT_EQ("1234", value);
+  EXPECT_EQ(IAX_IE_MD5_RESULT, ied.buf[0]);
+  EXPECT_EQ(Md5Hex(std::string(c.challenge) + "1234"),
+            std::string((const char *)ied.buf + 2, ied.buf[1]));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AuthAnswers,
-    ::testing::Values(AuthCase{"Md5", IAX_AUTH_MD5, "abc", IAX_IE_MD5_RESULT},
-                      AuthCase{"Md5AndPlain", IAX_AUTH_MD5 | IAX_AUTH_PLAINTEXT, "abc",
-                               IAX_IE_MD5_RESULT},
-                      AuthCase{"PlainOnly", IAX_AUTH_PLAINTEXT, "abc", IAX_IE_PASSWORD},
-                      AuthCase{"PlainNoChallenge", IAX_AUTH_PLAINTEXT, nullptr, IAX_IE_PASSWORD},
-                      AuthCase{"Md5WithoutChallenge", IAX_AUTH_MD5 | IAX_AUTH_PLAINTEXT, nullptr,
-                               0},
-                      AuthCase{"RsaOnly", IAX_AUTH_RSA, "abc", 0},
-                      AuthCase{"Nothing", 0, "abc", 0}),
-    [](const ::testing::TestParamInfo<AuthCase> &i) { return std::string(i.param.name); });
+const AuthCase kRefusedChallenges[] = {
+    {"PlainOnly", IAX_AUTH_PLAINTEXT, "abc", false},
+    {"PlainNoChallenge", IAX_AUTH_PLAINTEXT, nullptr, false},
+    {"Md5WithoutChallenge", IAX_AUTH_MD5 | IAX_AUTH_PLAINTEXT, nullptr, false},
+    {"RsaOnly", IAX_AUTH_RSA, "abc", false},
+    {"Nothing", 0, "abc", false},
+};
+
+static std::string AuthCaseName(const ::testing::TestParamInfo<AuthCase> &i) {
+  return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answered, AuthAnswers,
+                         ::testing::Values(AuthCase{"Md5", IAX_AUTH_MD5, "abc", true},
+                                           AuthCase{"Md5AndPlain",
+                                                    IAX_AUTH_MD5 | IAX_AUTH_PLAINTEXT, "abc",
+                                                    true}),
+                         AuthCaseName);
+INSTANTIATE_TEST_SUITE_P(Refused, AuthAnswers, ::testing::ValuesIn(kRefusedChallenges),
+                         AuthCaseName);
+
+// A request on the wire that offers no MD5 challenge (a forged one, say) is refused: the
+// call is given up, the registration counts as rejected, and the PIN goes nowhere.
+class RefusedChallenge : public IaxTest, public ::testing::WithParamInterface<AuthCase> {
+ protected:
+  Bytes Challenge(const char *user) const {
+    Bytes ies = Cat({IeText(IAX_IE_USERNAME, user), IeU16(IAX_IE_AUTHMETHODS,
+                                                           (uint16_t)GetParam().methods)});
+    if (GetParam().challenge) ies = Cat({ies, IeText(IAX_IE_CHALLENGE, GetParam().challenge)});
+    return ies;
+  }
+  void ExpectThePinWentNowhere() {
+    for (const SentDatagram &d : sent) {
+      EXPECT_FALSE(ParseDatagram(d.bytes).Has(IAX_IE_PASSWORD));
+      EXPECT_EQ(std::string::npos, std::string(d.bytes.begin(), d.bytes.end()).find("9876"));
+    }
+  }
+};
+
+TEST_P(RefusedChallenge, GivesUpTheCall) {
+  IaxSession *s = IaxCreateSession();
+  IaxCall(s, nullptr, nullptr, "1001:9876@127.0.0.1/600", nullptr, 0, 4, 4);
+  Deliver(FullFrame(66, s->callno, 10, 0, 1, IAX_FRAME_IAX, IAX_CMD_AUTHREQ, Challenge("1001")));
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_REJECT, e->etype);
+  IaxFreeEvent(e);
+  EXPECT_EQ(0, IaxSessionIsValid(s));
+  Parsed rej = LastSent();
+  EXPECT_EQ(IAX_CMD_REJECT, rej.csub);
+  EXPECT_FALSE(rej.Ie(IAX_IE_CAUSE).empty());
+  ExpectThePinWentNowhere();
+}
+
+TEST_P(RefusedChallenge, RejectsTheRegistration) {
+  IaxSession *s = IaxCreateSession();
+  IaxRegister(s, "127.0.0.1", "1001", "9876", 300);
+  Deliver(FullFrame(55, s->callno, 10, 0, 1, IAX_FRAME_IAX, IAX_CMD_REGAUTH, Challenge("1001")));
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_REGREJ, e->etype);
+  EXPECT_EQ(s, e->session);
+  IaxFreeEvent(e);
+  int requests = 0;
+  for (const Parsed &p : SentFrames()) requests += p.csub == IAX_CMD_REGREQ;
+  EXPECT_EQ(1, requests);  // only the first, which asks without proof
+  ExpectThePinWentNowhere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedChallenge, ::testing::ValuesIn(kRefusedChallenges),
+                         AuthCaseName);
 
 TEST_F(IaxTest, ARegistrationChallengeIsAnsweredForOurOwnAccountOnly) {
   IaxSession *s = IaxCreateSession();
