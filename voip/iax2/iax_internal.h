@@ -93,6 +93,10 @@ struct IaxSession {
   uint8_t final_oseqno;
   // Ended for its owner; kept only until its final frame is acknowledged or given up.
   int closing;
+  // Events that name the session; an unlinked session's memory waits for the last one,
+  // so no event ever holds a freed pointer.
+  int event_refs;
+  int unlinked;
   IaxSession *next;
 };
 
@@ -187,6 +191,8 @@ int IaxMatchSession(const struct sockaddr_in *sin, int callno, int dcallno, IaxS
 int IaxForwardMatch(const struct sockaddr_in *sin, int callno, int dcallno, IaxSession *s);
 int IaxAddressDiffers(const struct sockaddr_in *a, const struct sockaddr_in *b);
 int IaxSessionInList(const IaxSession *s);
+// An event that named the session is freed.
+void IaxSessionEventGone(IaxSession *s);
 int IaxSchedule(IaxEvent *event, IaxFrame *frame, void (*func)(void *), void *arg, int ms);
 IaxSchedEntry *IaxPopDueEntry(const IaxTimeVal *now);
 void IaxPinger(void *arg);

@@ -19,11 +19,16 @@ IaxEvent *IaxEventNew(IaxSession *s, int datalen) {
   if (!e) return nullptr;
   e->etype = -1;
   e->session = s;
+  if (s) s->event_refs++;
   e->data = (unsigned char *)(e + 1);
   return e;
 }
 
-void IaxFreeEvent(IaxEvent *e) { free(e); }
+void IaxFreeEvent(IaxEvent *e) {
+  if (!e) return;
+  if (e->session) IaxSessionEventGone(e->session);
+  free(e);
+}
 
 static uint32_t GetU32(const unsigned char *p) {
   return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];

@@ -115,6 +115,18 @@ void IaxError(const char *fmt, ...) {
   g_iax.error(text);
 }
 
+// Frees an unlinked session, or leaves that to the last event that still names it.
+static void Release(IaxSession *s) {
+  if (s->event_refs > 0)
+    s->unlinked = 1;
+  else
+    free(s);
+}
+
+void IaxSessionEventGone(IaxSession *s) {
+  if (--s->event_refs == 0 && s->unlinked) free(s);
+}
+
 // Socket.
 static int RandomSeed(void) {
   uint32_t r = 0;
@@ -196,7 +208,7 @@ void IaxShutdown(void) {
   while (g_iax.sessions) {
     IaxSession *s = g_iax.sessions;
     g_iax.sessions = s->next;
-    free(s);
+    Release(s);
   }
   if (g_iax.sock != PLAT_INVALID_SOCKET) plat_socket_close(g_iax.sock);
   g_iax.sock = PLAT_INVALID_SOCKET;
@@ -264,7 +276,7 @@ void IaxFreeSession(IaxSession *s) {
   for (IaxSession **pp = &g_iax.sessions; *pp; pp = &(*pp)->next) {
     if (*pp == s) {
       *pp = s->next;
-      free(s);
+      Release(s);
       return;
     }
   }

@@ -385,3 +385,61 @@ TEST_F(IaxRx, APongWithABogusStampLeavesRetransmissionSane) {
   EXPECT_EQ(before + 1, sent.size());
   EXPECT_TRUE(LastSent().retrans);
 }
+
+struct EndingCase {
+  const char *name;
+  int command;
+  int etype;
+};
+
+class EndingEvent : public IaxRx, public ::testing::WithParamInterface<EndingCase> {};
+
+// The engine finds its call slot by comparing the event's session with the ones it holds,
+// after the stack has ended that session: the pointer must still name live memory that no
+// new session can take.
+TEST_P(EndingEvent, NamesALiveSessionUntilTheEventIsFreed) {
+  const EndingCase &c = GetParam();
+  Deliver(From(IAX_FRAME_IAX, c.command, IeText(IAX_IE_CAUSE, "bye")));
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(c.etype, e->etype);
+  EXPECT_EQ(s, e->session);
+  EXPECT_EQ(0, IaxSessionIsValid(e->session));
+  struct sockaddr_in where;
+  IaxGetPeerAddress(&where, e->session);
+  EXPECT_FALSE(IaxAddressDiffers(&where, &peer));
+  IaxSession *next = IaxCreateSession();
+  EXPECT_NE(e->session, next);
+  IaxFreeEvent(e);
+  EXPECT_EQ(0, IaxSessionIsValid(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndingEvent,
+                         ::testing::Values(EndingCase{"Hangup", IAX_CMD_HANGUP, IAX_EV_HANGUP},
+                                           EndingCase{"Inval", IAX_CMD_INVAL, IAX_EV_HANGUP},
+                                           EndingCase{"Reject", IAX_CMD_REJECT, IAX_EV_REJECT}),
+                         [](const ::testing::TestParamInfo<EndingCase> &i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(IaxRx, AnEventMayOutliveItsSessionWhicheverWayTheSessionEnds) {
+  struct sockaddr_in where;
+  // The engine destroys a registration session while it still holds the reply.
+  Deliver(From(IAX_FRAME_IAX, IAX_CMD_REGACK));
+  Poll();
+  IaxEvent *reply = Poll();
+  ASSERT_NE(nullptr, reply);
+  IaxDestroySession(s);
+  IaxGetPeerAddress(&where, reply->session);
+  EXPECT_FALSE(IaxAddressDiffers(&where, &peer));
+  EXPECT_NE(reply->session, IaxCreateSession());
+  // The stack is shut down under an event the engine has not freed yet.
+  IaxEvent *held = IaxEventNew(Connected(78), 0);
+  IaxShutdown();
+  EXPECT_EQ(nullptr, g_iax.sessions);
+  IaxGetPeerAddress(&where, held->session);
+  EXPECT_FALSE(IaxAddressDiffers(&where, &peer));
+  IaxFreeEvent(reply);
+  IaxFreeEvent(held);  // and then no leak and no double free
+}
