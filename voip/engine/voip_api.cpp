@@ -240,6 +240,7 @@ int voip_initialize(int audioType, int numCalls) {
     VoipLockGuard guard;
 
     IaxSetClock(GetTimeOfDay);
+    IaxSetCallScreen(voip_screen_caller);
     if (voip_send_hook || voip_recv_hook) {
         IaxSetNetworking(voip_send_hook, voip_recv_hook);
     } else if (IaxInit(0) < 0) {

@@ -103,6 +103,7 @@ void voip_check_pings(void);
 void voip_refresh_registrations(void);
 // True when the address is that of a server we are registered with.
 int voip_is_registration_server(const struct sockaddr_in *address);
+const char *voip_screen_caller(const struct sockaddr_in *from);
 
 // Audio path.
 void voip_service_audio(void);

@@ -141,6 +141,11 @@ int voip_is_registration_server(const struct sockaddr_in *address) {
     return 0;
 }
 
+// The stack answers a stranger's NEW with one REJECT and keeps no session for it.
+const char *voip_screen_caller(const struct sockaddr_in *from) {
+    return voip_is_registration_server(from) ? nullptr : kStrangerCause;
+}
+
 static void voip_free_registration(RegistrationEntry *r) {
     if (r->session) IaxDestroySession(r->session);
     for (int i = 0; i < VOIP_RETIRED_REG_SESSIONS; i++)

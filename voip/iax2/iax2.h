@@ -164,6 +164,9 @@ typedef int (*IaxSendFn)(PlatSocket s, const void *buf, int len, int flags,
 typedef int (*IaxRecvFn)(PlatSocket s, void *buf, int len, int flags, struct sockaddr *from,
                          int *fromlen);
 typedef void (*IaxOutputFn)(const char *text);
+// Decides whether a NEW from an address may open a call: nullptr lets it in, otherwise
+// the cause of the REJECT that answers it.
+typedef const char *(*IaxCallScreenFn)(const struct sockaddr_in *from);
 
 struct IaxNetStat {
   int32_t jitter;
@@ -282,6 +285,9 @@ PlatSocket IaxGetSocket(void);
 void IaxSetClock(IaxClockFn clock);
 void IaxSetOutputHook(IaxOutputFn fn);
 void IaxSetErrorHook(IaxOutputFn fn);
+// A refused caller gets one REJECT and leaves no session behind; without a screen every
+// NEW opens a session.
+void IaxSetCallScreen(IaxCallScreenFn screen);
 void IaxEnableDebug(void);
 void IaxDisableDebug(void);
 // Where the debug log goes ("c:\debug.txt" unless changed; tests move it).

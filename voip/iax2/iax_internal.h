@@ -125,6 +125,7 @@ struct IaxState {
   IaxClockFn clock;
   IaxOutputFn output;
   IaxOutputFn error;
+  IaxCallScreenFn screen;
 };
 extern IaxState g_iax;
 

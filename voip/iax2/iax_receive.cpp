@@ -94,24 +94,24 @@ IaxEvent *IaxReadNetwork(void) {
   return IaxHandlePacket(g_rxbuf, res, &sin);
 }
 
-// A POKE from someone we have no session with gets its PONG without a session.
-static void AnswerPoke(const unsigned char *h, const struct sockaddr_in *sin) {
-  unsigned char out[IAX_FULL_HEADER + 6];
+// The answer to a frame from someone we keep no session with (a POKE, a refused NEW):
+// sent once, from call number 0, echoing the frame's timestamp.
+static void ReplyWithoutSession(const unsigned char *h, const struct sockaddr_in *sin,
+                                int command, const IaxIeBuffer *ied) {
+  unsigned char out[IAX_FULL_HEADER + IAX_IE_BUFFER_SIZE];
   uint16_t their = GetU16(h) & 0x7fff;
   out[0] = 0x80;
   out[1] = 0x00;
   out[2] = (unsigned char)(their >> 8);
   out[3] = (unsigned char)their;
-  memcpy(out + 4, h + 4, 4);  // echo the POKE's timestamp
+  memcpy(out + 4, h + 4, 4);
   out[8] = 0;
   out[9] = (unsigned char)(h[8] + 1);
   out[10] = IAX_FRAME_IAX;
-  out[11] = IAX_CMD_PONG;
-  out[12] = IAX_IE_RR_JITTER;
-  out[13] = 4;
-  memset(out + 14, 0, 4);
-  IaxShowFrame(nullptr, out, 0, sin, (int)sizeof(out) - IAX_FULL_HEADER);
-  g_iax.sendfn(g_iax.sock, out, (int)sizeof(out), 0, (const struct sockaddr *)sin,
+  out[11] = (unsigned char)command;
+  memcpy(out + IAX_FULL_HEADER, ied->buf, (size_t)ied->pos);
+  IaxShowFrame(nullptr, out, 0, sin, ied->pos);
+  g_iax.sendfn(g_iax.sock, out, IAX_FULL_HEADER + ied->pos, 0, (const struct sockaddr *)sin,
                (int)sizeof(*sin));
 }
 
@@ -129,11 +129,26 @@ IaxEvent *IaxHandlePacket(unsigned char *buf, int len, const struct sockaddr_in 
   if (full) {
     int callno = GetU16(buf) & 0x7fff;
     int dcallno = GetU16(buf + 2) & 0x7fff;
-    int isnew = buf[10] == IAX_FRAME_IAX && buf[11] == IAX_CMD_NEW;
-    s = IaxFindSession(sin, callno, dcallno, isnew);
-    if (!s && dcallno == 0 && buf[10] == IAX_FRAME_IAX && buf[11] == IAX_CMD_POKE) {
-      AnswerPoke(buf, sin);
+    int command = buf[10] == IAX_FRAME_IAX ? buf[11] : 0;
+    s = IaxFindSession(sin, callno, dcallno, 0);
+    if (!s && dcallno == 0 && command == IAX_CMD_POKE) {
+      IaxIeBuffer ied;
+      ied.pos = 0;
+      IaxIeAppendInt(&ied, IAX_IE_RR_JITTER, 0);
+      ReplyWithoutSession(buf, sin, IAX_CMD_PONG, &ied);
       return nullptr;
+    }
+    if (!s && dcallno == 0 && command == IAX_CMD_NEW) {
+      // A refused caller costs one datagram: no session, nothing retransmitted.
+      const char *cause = g_iax.screen ? g_iax.screen(sin) : nullptr;
+      if (cause) {
+        IaxIeBuffer ied;
+        ied.pos = 0;
+        IaxIeAppendStr(&ied, IAX_IE_CAUSE, cause);
+        ReplyWithoutSession(buf, sin, IAX_CMD_REJECT, &ied);
+        return nullptr;
+      }
+      s = IaxFindSession(sin, callno, dcallno, 1);
     }
   } else {
     s = IaxFindSession(sin, GetU16(buf), 0, 0);

@@ -33,7 +33,7 @@ static void DefaultError(const char *text) { fprintf(stderr, "WARNING: %s", text
 IaxState g_iax = {
     PLAT_INVALID_SOCKET, IAX_MAX_RETRIES, DefaultSend, DefaultRecv, 0, 10, 1, 1, 1,
     nullptr,             nullptr,         "",          DefaultClock, DefaultOutput,
-    DefaultError,
+    DefaultError,        nullptr,
 };
 
 // On Windows the root of drive C; elsewhere a file of that name in the current folder.
@@ -69,6 +69,7 @@ int IaxTimeCmp(const IaxTimeVal *a, const IaxTimeVal *b) {
 // Diagnostics.
 void IaxSetOutputHook(IaxOutputFn fn) { g_iax.output = fn ? fn : DefaultOutput; }
 void IaxSetErrorHook(IaxOutputFn fn) { g_iax.error = fn ? fn : DefaultError; }
+void IaxSetCallScreen(IaxCallScreenFn screen) { g_iax.screen = screen; }
 void IaxEnableDebug(void) { g_iax.debug = 1; }
 void IaxDisableDebug(void) { g_iax.debug = 0; }
 
@@ -218,6 +219,7 @@ void IaxShutdown(void) {
   g_iax.callno_seed = 1;
   g_iax.transfer_id_seed = 1;
   g_iax.last_error[0] = '\0';
+  g_iax.screen = nullptr;
 }
 
 // Sessions.

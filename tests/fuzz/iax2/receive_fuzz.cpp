@@ -4,7 +4,8 @@
 // Input: records of [clock step in ms][source][length high][length low][datagram...].
 // Source bit 0 picks a stranger instead of the server, bit 1 the transfer address.
 // Each input starts from a clean stack with one placed call (call number 1) and one
-// registration (call number 2), both with the server at 127.0.0.1:4569.
+// registration (call number 2), both with the server at 127.0.0.1:4569; as in the engine,
+// only the server may open calls.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -38,6 +39,10 @@ static int FeedOne(PlatSocket, void *buf, int len, int, struct sockaddr *from, i
 
 static void Quiet(const char *) {}
 
+static const char *OnlyTheServer(const struct sockaddr_in *from) {
+  return from->sin_addr.s_addr == inet_addr("127.0.0.1") ? nullptr : "stranger";
+}
+
 static void Drain() {
   for (int i = 0; i < 64; i++) {
     IaxEvent *e = IaxGetEvent(0);
@@ -70,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   IaxSetOutputHook(Quiet);
   IaxSetErrorHook(Quiet);
   IaxDisableDebug();
+  IaxSetCallScreen(OnlyTheServer);
   IaxInit(0);
   g_iax.callno_seed = 1;
   IaxSession *call = IaxCreateSession();

@@ -443,3 +443,41 @@ TEST_F(IaxRx, AnEventMayOutliveItsSessionWhicheverWayTheSessionEnds) {
   IaxFreeEvent(reply);
   IaxFreeEvent(held);  // and then no leak and no double free
 }
+
+static const char *ScreenOutTenNet(const struct sockaddr_in *from) {
+  return (ntohl(from->sin_addr.s_addr) >> 24) == 10 ? "Not from you" : nullptr;
+}
+
+TEST_F(IaxRx, ARefusedCallerGetsOneRejectAndLeavesNothingBehind) {
+  IaxSetCallScreen(ScreenOutTenNet);
+  struct sockaddr_in stranger = Addr("10.0.0.5", 4569);
+  Deliver(FullFrame(900, 0, 1234, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IeU16(IAX_IE_VERSION, 2)),
+          stranger);
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(nullptr, Poll());
+  ASSERT_EQ(1u, sent.size());
+  Parsed rej = LastSent();
+  EXPECT_EQ(IAX_FRAME_IAX, rej.type);
+  EXPECT_EQ(IAX_CMD_REJECT, rej.csub);
+  EXPECT_EQ("Not from you", rej.Ie(IAX_IE_CAUSE));
+  EXPECT_EQ(900, rej.dcall);
+  EXPECT_EQ(0, rej.scall);
+  EXPECT_EQ(1234u, rej.ts);
+  EXPECT_EQ(1, rej.iseq);
+  EXPECT_FALSE(IaxAddressDiffers(&sent[0].to, &stranger));
+  EXPECT_EQ(s, g_iax.sessions);
+  EXPECT_EQ(nullptr, s->next);
+  EXPECT_EQ(nullptr, g_iax.queue);
+  // Nothing is sent again, however long we wait.
+  EXPECT_EQ(nullptr, PollFor(80000, 1000));
+  EXPECT_EQ(1u, sent.size());
+
+  // A caller the screen lets in opens its session as before.
+  Deliver(FullFrame(901, 0, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IeU16(IAX_IE_VERSION, 2)));
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_NEW, e->etype);
+  EXPECT_EQ(901, e->session->peercallno);
+  IaxFreeEvent(e);
+}

@@ -462,11 +462,14 @@ TEST_F(Engine, IncomingCallsAreTakenOnlyFromTheVoiceServer) {
   } cases[] = {{"no registration", false, kServer, kServerPort},
                {"other host", true, "127.0.0.2", kServerPort},
                {"other port", true, kServer, 4570}};
+  ASSERT_NE(nullptr, fake_iax::screen());
   for (const Case &c : cases) {
     voip_clear_registrations();
     fake_iax::reset();
     if (c.registered) register_with_server();
     IaxSession *s = fake_iax::new_peer_session(c.ip, c.port);
+    // The stack turns such a NEW away by itself; one already delivered is rejected here.
+    EXPECT_NE(nullptr, fake_iax::screen()(&s->peer)) << c.name;
     fake_iax::push(IAX_EV_NEW, s)->ies.format = IAX_FORMAT_GSM;
     g_events.clear();
     pass();
@@ -475,6 +478,8 @@ TEST_F(Engine, IncomingCallsAreTakenOnlyFromTheVoiceServer) {
     EXPECT_EQ(0, voip_call_state(0)) << c.name;
     EXPECT_THAT(call_events(), IsEmpty()) << c.name;
   }
+  IaxSession *server = fake_iax::new_peer_session(kServer, kServerPort);
+  EXPECT_EQ(nullptr, fake_iax::screen()(&server->peer));
 }
 
 TEST_F(Engine, StrayEventsAreDroppedSilently) {

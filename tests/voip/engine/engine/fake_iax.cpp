@@ -12,6 +12,7 @@ std::deque<IaxEvent *> g_events;
 std::vector<std::unique_ptr<IaxSession>> g_sessions;
 std::vector<std::unique_ptr<std::string>> g_texts;
 IaxSession *g_last_created = nullptr;
+IaxCallScreenFn g_screen = nullptr;
 int g_next_id = 1;
 
 std::string name(const IaxSession *s) { return s ? "s" + std::to_string(s->id) : "none"; }
@@ -51,6 +52,7 @@ IaxSession *new_peer_session(const char *ip, int port) {
   return s;
 }
 IaxSession *last_created() { return g_last_created; }
+IaxCallScreenFn screen() { return g_screen; }
 IaxEvent *push(int type, IaxSession *session) {
   IaxEvent *e = (IaxEvent *)calloc(1, sizeof(IaxEvent));
   e->etype = type;
@@ -77,6 +79,7 @@ void set_text_payload(IaxEvent *e, const char *text) {
 void IaxSetClock(IaxClockFn) {}
 int IaxInit(int) { return IAX_DEFAULT_PORT; }
 void IaxSetNetworking(IaxSendFn, IaxRecvFn) {}
+void IaxSetCallScreen(IaxCallScreenFn fn) { g_screen = fn; }
 IaxSession *IaxCreateSession(void) {
   g_last_created = make_session();
   note("Create " + name(g_last_created));

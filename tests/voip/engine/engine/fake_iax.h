@@ -23,6 +23,8 @@ void clear_log();
 std::vector<std::string> find(const std::string &word);
 // A session the way the stack makes one for an incoming NEW from that address.
 IaxSession *new_peer_session(const char *ip, int port);
+// The screen the engine gave the stack for incoming NEWs.
+IaxCallScreenFn screen();
 // The newest session the engine created.
 IaxSession *last_created();
 // Queues an event; the returned record may be filled further before the next pass.
