@@ -140,7 +140,8 @@ TEST_F(IaxTest, APlacedCallIsPingedFromTwoSecondsOn) {
 
 TEST_F(IaxTest, WaitingForTheCallIsNotSupported) {
   EXPECT_EQ(-1, IaxCall(IaxCreateSession(), nullptr, nullptr, "127.0.0.1/1", nullptr, 1, 4, 4));
-  EXPECT_NE(std::string::npos, DebugLog().find("Waiting not yet implemented\n"));
+  ASSERT_EQ(1u, sent.size());  // the NEW still went out
+  EXPECT_EQ(IAX_CMD_NEW, LastSent().csub);
 }
 
 TEST_F(IaxTest, RegisterSendsUserAndRefreshToTheServersPort) {

@@ -15,8 +15,6 @@ TEST_P(SubclassCompression, CompressesAndReadsBack) {
   EXPECT_EQ(c.byte, IaxCompressSubclass(c.subclass));
   if (c.byte >= 0) {
     EXPECT_EQ(c.subclass, IaxUncompressSubclass((unsigned char)c.byte));
-  } else {
-    EXPECT_NE(std::string::npos, DebugLog().find("Can't compress subclass"));
   }
 }
 

@@ -23,16 +23,19 @@ class IaxRx : public IaxTest {
 };
 
 TEST_F(IaxRx, ShortDatagramsAreDropped) {
-  Deliver(Bytes(10, 0x80));
-  Deliver(Bytes{0x00, 0x01, 0x02});
-  Deliver(Bytes{0x80});
-  for (int i = 0; i < 3; i++) EXPECT_EQ(nullptr, Poll());
+  // A full header cut short, a mini header cut short that would name our peer's call,
+  // and a single byte.
+  const Bytes datagrams[] = {Bytes(10, 0x80), Bytes{0x00, 77, 0x02}, Bytes{0x80}};
+  for (const Bytes &d : datagrams) {
+    g_iax.last_error[0] = '\0';
+    Deliver(d);
+    EXPECT_EQ(nullptr, Poll()) << d.size();
+    EXPECT_STREQ("Short header received from 127.0.0.1\n", IaxLastError()) << d.size();
+  }
+  EXPECT_EQ(nullptr, Poll());
   EXPECT_TRUE(sent.empty());
-  EXPECT_NE(std::string::npos, std::string(IaxLastError()).find("Short header received from 127.0.0.1"));
-  std::string log = DebugLog();
-  size_t first = log.find("Short header");
-  ASSERT_NE(std::string::npos, first);
-  EXPECT_NE(std::string::npos, log.find("Short header", log.find("Short header", first + 1) + 1));
+  EXPECT_EQ(0, s->iseqno);
+  EXPECT_EQ(0u, s->last_ts);
 }
 
 TEST_F(IaxRx, AHangupIsAcknowledgedAtOnceAndDeliveredOnTheNextPoll) {
@@ -111,7 +114,6 @@ TEST_F(IaxRx, AnAckCancelsRetransmissionOfEverythingItCovers) {
   Deliver(FullFrame(77, s->callno, 50, 0, 3, IAX_FRAME_IAX, IAX_CMD_ACK));
   EXPECT_EQ(nullptr, Poll());
   EXPECT_EQ(3, s->rseqno);
-  EXPECT_NE(std::string::npos, DebugLog().find("Cancelling transmission of packet 2\n"));
   Advance(100);
   Poll();
   EXPECT_EQ(before, sent.size());  // nothing retransmitted, no ACK for an ACK
@@ -122,7 +124,6 @@ TEST_F(IaxRx, AnAcknowledgementOutsideTheWindowChangesNothing) {
   Deliver(FullFrame(77, s->callno, 50, 0, 5, IAX_FRAME_IAX, IAX_CMD_ACK));
   Poll();
   EXPECT_EQ(0, s->rseqno);
-  EXPECT_NE(std::string::npos, DebugLog().find("Received iseqno 5 not within window 0->1\n"));
   size_t before = sent.size();
   Advance(60);
   Poll();
@@ -194,8 +195,9 @@ TEST_F(IaxRx, AnAckIsOwedOnlyWhenTheInboundNumberMoved) {
 TEST_F(IaxRx, MiniFramesNeedAFullVoiceFrameFirst) {
   Deliver(MiniFrame(77, 100, Bytes{1, 2, 3}));
   EXPECT_EQ(nullptr, Poll());
-  EXPECT_NE(std::string::npos,
-            DebugLog().find("No last format received on session " + std::to_string(s->callno)));
+  EXPECT_EQ(nullptr, Poll());  // nothing was queued for later either
+  EXPECT_EQ(nullptr, g_iax.queue);
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(IaxRx, MiniFramesTakeTheUpperBitsOfTheLastFullStamp) {
@@ -363,7 +365,7 @@ TEST_F(IaxRx, AVoiceFrameFarOffTheClockIsDropped) {
   Deliver(From(IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{1}, 1));
   EXPECT_EQ(nullptr, Poll());
   EXPECT_EQ(nullptr, Poll());
-  EXPECT_NE(std::string::npos, DebugLog().find("Dropping a voice packet with odd ts"));
+  EXPECT_EQ(nullptr, g_iax.queue);
 }
 
 TEST_F(IaxRx, EventsOfAnEndedSessionAreNotDelivered) {

@@ -225,7 +225,6 @@ TEST_F(IaxTest, RetransmissionBacksOffAndGivesUpAfter75Seconds) {
   EXPECT_EQ(first[2] | 0x80, again[2]);
   again[2] = first[2];
   EXPECT_EQ(first, again);
-  EXPECT_NE(std::string::npos, DebugLog().find("Scheduling retransmission 9\n"));
 }
 
 TEST_F(IaxTest, ALongerRoundTripStretchesTheFirstWait) {

@@ -26,25 +26,35 @@ static PlatSocket BindUdp(int port) {
   return s;
 }
 
-TEST_F(IaxSocketTest, PortZeroMeansTheDefaultPortAndASecondInitIsRefused) {
-  PlatSocket probe = BindUdp(IAX_DEFAULT_PORT);
-  if (probe == PLAT_INVALID_SOCKET) GTEST_SKIP() << "port 4569 is in use on this machine";
-  plat_socket_close(probe);
-  EXPECT_EQ(IAX_DEFAULT_PORT, IaxInit(0));
-  EXPECT_NE(PLAT_INVALID_SOCKET, IaxGetSocket());
-  EXPECT_EQ(0, IaxInit(0));
-  EXPECT_NE(std::string::npos, DebugLog().find("Already initialized."));
+static int BoundPort(PlatSocket s) {
+  struct sockaddr_in a;
+  plat_socklen_t len = sizeof(a);
+  if (getsockname(s, (struct sockaddr *)&a, &len) < 0) return -1;
+  return ntohs(a.sin_port);
 }
 
-TEST_F(IaxSocketTest, TakenDefaultPortFallsBackToOneTheSystemChooses) {
-  PlatSocket holder = BindUdp(IAX_DEFAULT_PORT);  // if this fails, someone else holds it
-  int port = IaxInit(0);
+// The default port belongs to the programs and probes that ctest runs beside this one:
+// these tests use a port that no other test uses, or one they hold themselves.
+enum { kOwnPort = 14569 };
+
+TEST_F(IaxSocketTest, TheGivenPortIsBoundAndASecondInitIsRefused) {
+  EXPECT_EQ(kOwnPort, IaxInit(kOwnPort));
+  PlatSocket sock = IaxGetSocket();
+  ASSERT_NE(PLAT_INVALID_SOCKET, sock);
+  EXPECT_EQ(kOwnPort, BoundPort(sock));
+  EXPECT_EQ(0, IaxInit(kOwnPort));
+  EXPECT_EQ(sock, IaxGetSocket());
+}
+
+TEST_F(IaxSocketTest, ATakenPortFallsBackToOneTheSystemChooses) {
+  PlatSocket holder = BindUdp(0);
+  ASSERT_NE(PLAT_INVALID_SOCKET, holder);
+  int taken = BoundPort(holder);
+  int port = IaxInit(taken);
   EXPECT_GT(port, 0);
-  EXPECT_NE(IAX_DEFAULT_PORT, port);
-  std::string log = DebugLog();
-  EXPECT_NE(std::string::npos, log.find("Unable to bind to preferred port.  Using random one instead."));
-  EXPECT_NE(std::string::npos, log.find("Started on port " + std::to_string(port)));
-  if (holder != PLAT_INVALID_SOCKET) plat_socket_close(holder);
+  EXPECT_NE(taken, port);
+  EXPECT_EQ(port, BoundPort(IaxGetSocket()));
+  plat_socket_close(holder);
 }
 
 TEST_F(IaxTest, CallNumbersComeFromTheSeedAndWrapTo1) {
@@ -77,7 +87,9 @@ TEST_F(IaxTest, OnlyANewFromAnUnknownPeerOpensASession) {
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(40, s->peercallno);
   EXPECT_FALSE(IaxAddressDiffers(&s->peeraddr, &stranger));
-  EXPECT_NE(std::string::npos, DebugLog().find("Making new session, peer callno 40"));
+  ASSERT_NE(nullptr, g_iax.queue);  // its pinger
+  EXPECT_EQ(IaxPinger, g_iax.queue->func);
+  EXPECT_EQ((void *)s, g_iax.queue->arg);
 
   // Through the receive path: a PING with destination 0 creates nothing.
   Deliver(FullFrame(41, 0, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_PING), Addr("10.9.9.9", 4569));
