@@ -2,10 +2,11 @@
 // API, keeps it up, sends DTMF, hangs up, and says whether all of that worked.
 //
 //   call_probe --server HOST[:PORT] --account ACCOUNT --pin PIN --number NUMBER
-//              --codec ulaw|alaw|gsm|speex|g729 --seconds N [--dtmf DIGITS]
+//              --codec ulaw|alaw|gsm|speex|g729 --seconds N [--dtmf DIGITS] [--trace]
 //
 // One line per engine event, then one summary line; exit status 0 only when registration,
-// answer and a clean hang-up happened and voice flowed both ways.
+// answer and a clean hang-up happened and voice flowed both ways. The stack's frame trace
+// is printed only with --trace.
 #include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
@@ -73,6 +74,8 @@ int on_event(VoipEvent e) {
   return 1;
 }
 
+void no_trace(const char *) {}
+
 void on_voice(const uint8_t *, int length, uint32_t) {
   if (length > 0) g_rx_frames++;
 }
@@ -101,7 +104,7 @@ template <typename F> bool wait_for(int ms, F done) {
 int usage() {
   fprintf(stderr, "usage: call_probe --server HOST[:PORT] --account ACCOUNT --pin PIN "
                   "--number NUMBER --codec ulaw|alaw|gsm|speex|g729 --seconds N "
-                  "[--dtmf DIGITS]\n");
+                  "[--dtmf DIGITS] [--trace]\n");
   return 2;
 }
 
@@ -111,8 +114,15 @@ int main(int argc, char **argv) {
   const char *server = nullptr, *account = nullptr, *pin = nullptr, *number = nullptr;
   const char *codec = nullptr, *dtmf = "";
   int seconds = -1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const char *k = argv[i], *v = argv[i + 1];
+  bool trace = false;
+  for (int i = 1; i < argc; i++) {
+    const char *k = argv[i];
+    if (!strcmp(k, "--trace")) {
+      trace = true;
+      continue;
+    }
+    if (i + 1 == argc) return usage();
+    const char *v = argv[++i];
     if (!strcmp(k, "--server")) server = v;
     else if (!strcmp(k, "--account")) account = v;
     else if (!strcmp(k, "--pin")) pin = v;
@@ -122,11 +132,12 @@ int main(int argc, char **argv) {
     else if (!strcmp(k, "--dtmf")) dtmf = v;
     else return usage();
   }
-  if (argc % 2 == 0 || !server || !account || !pin || !number || !codec || seconds < 0)
-    return usage();
+  if (!server || !account || !pin || !number || !codec || seconds < 0) return usage();
   int format = codec_format(codec);
   if (!format) return usage();
 
+  // The trace would bury the event and summary lines: several lines per voice frame.
+  if (!trace) IaxSetOutputHook(no_trace);
   voip_set_event_callback(on_event);
   if (voip_initialize(VOIP_AUDIO_SOUNDCARD, 1) != 0) {
     printf("SUMMARY result=FAIL reason=initialize\n");

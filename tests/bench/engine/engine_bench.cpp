@@ -216,6 +216,8 @@ bool start_engine() {
   if (bind(g_sock, (struct sockaddr *)&a, sizeof a) != 0) return false;
   plat_socket_set_nonblocking(g_sock);
   voip_set_networking(bench_send, bench_recv);
+  // The stack's frame trace would bury the figures and cost time of its own.
+  IaxSetOutputHook([](const char *) {});
   voip_set_event_callback(on_event);
   if (voip_initialize(VOIP_AUDIO_SOUNDCARD, 1) != 0) return false;
   voip_set_formats(IAX_FORMAT_G729A, IAX_FORMAT_G729A);
