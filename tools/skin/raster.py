@@ -266,6 +266,11 @@ class Canvas:
         bg = tuple(float(v) for v in background)
         self.px = [[bg] * width for _ in range(height)]
 
+    def copy(self):
+        out = Canvas(self.width, self.height)
+        out.px = [list(row) for row in self.px]
+        return out
+
     def fill(self, shape, paint, opacity=1.0):
         """Paints the shape, blending each pixel by its coverage."""
         if not callable(paint):
@@ -274,9 +279,11 @@ class Canvas:
         for y in range(max(0, int(math.floor(y0))), min(self.height, int(math.ceil(y1)) + 1)):
             row = self.px[y]
             for x in range(max(0, int(math.floor(x0))), min(self.width, int(math.ceil(x1)) + 1)):
-                cover = clamp01(0.5 - shape.sdf(x + 0.5, y + 0.5)) * opacity
-                if cover > 0.0:
-                    row[x] = mix(row[x], paint(x + 0.5, y + 0.5), cover)
+                cover = 0.5 - shape.sdf(x + 0.5, y + 0.5)
+                if cover >= 1.0 and opacity == 1.0:
+                    row[x] = paint(x + 0.5, y + 0.5)
+                elif cover > 0.0:
+                    row[x] = mix(row[x], paint(x + 0.5, y + 0.5), min(cover, 1.0) * opacity)
 
     def fill_all(self, paint):
         if not callable(paint):
@@ -312,5 +319,5 @@ class Canvas:
 
     def rows(self):
         """Pixels as integer (r, g, b) tuples, top row first."""
-        return [[(int(round(r)), int(round(g)), int(round(b))) for r, g, b in row] for row in self.px]
+        return [[(int(r + 0.5), int(g + 0.5), int(b + 0.5)) for r, g, b in row] for row in self.px]
 

@@ -1,5 +1,7 @@
 """Draws every bitmap of the skin from its description (UI/res/skin.json)."""
 
+import functools
+
 import glyphs
 from raster import (Canvas, Circle, Intersection, Outline, Radial, RoundRect, Stroke, Union,
                     Vertical, hex_colour, mix)
@@ -51,6 +53,7 @@ class Skin:
     def main_outline(self):
         return RoundRect(0, 0, self.width, self.height, self.shell["radius"])
 
+    @functools.lru_cache(maxsize=None)
     def draw_shell(self):
         w, h, r = self.width, self.height, self.shell["radius"]
         c = Canvas(w, h, self.pal["shell_edge"])
@@ -77,7 +80,7 @@ class Skin:
         return c
 
     def draw_shell_shape(self):
-        c = self.draw_shell()
+        c = self.draw_shell().copy()
         c.key_outside(self.main_outline(), MAGENTA, self.pal["shell_edge"])
         return c
 
@@ -87,6 +90,7 @@ class Skin:
         square = RoundRect(0, 0, r + 1, h, 0) if side == "right" else RoundRect(w - r - 1, 0, w, h, 0)
         return Union([rounded, square])
 
+    @functools.lru_cache(maxsize=None)
     def draw_keypad(self, side, w, h):
         top = self.shell["keypad_top"]
         c = Canvas(w, h, self.pal["shell_edge"])
@@ -103,14 +107,14 @@ class Skin:
         return c
 
     def draw_keypad_shape(self, side, w, h):
-        c = self.draw_keypad(side, w, h)
+        c = self.draw_keypad(side, w, h).copy()
         c.key_outside(self.keypad_outline(side, w, h), BLACK, self.pal["shell_edge"])
         return c
 
     def draw_tree_background(self, w, h):
         c = Canvas(w, h, self.pal["screen"])
-        size = 70
-        c.fill(glyphs.glyph("handset", w - size - 8, h - size * 0.62 - 10, size), self.pal["accent_light"], opacity=0.14)
+        size = 62
+        c.fill(glyphs.glyph("handset", w - size - 10, h - size - 12, size), self.pal["accent_light"], opacity=0.12)
         return c
 
     def draw_logo(self, w, h, at):
