@@ -16,5 +16,5 @@ endif()
 if(QUILLORA_TESTS AND QUILLORA_WINDOWS AND TARGET quillora_resources)
   quillora_add_gtest(skin_resource_tests
     SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/skin/ResourceTest.cpp
-    LIBS quillora_resources version)
+    LIBS quillora_resources version winmm)
 endif()

@@ -2,6 +2,7 @@
 // rely on.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstring>
 #include <string>
@@ -150,6 +151,17 @@ TEST(DialerResources, EverySoundIsAWaveResourceOfItsKind) {
   }
   // The wizard plays the 80764 bytes after the 44-byte header.
   EXPECT_EQ(WaveResource(IDR_WAVE_TEST_SOUND).size(), 44u + 80764u);
+}
+
+// The keypad and the number field play their tones with PlaySound from the module's resources.
+TEST(DialerResources, KeyTonesPlayFromTheModule) {
+  for (int id : {IDR_WAVE_KEY_0, IDR_WAVE_KEY_1, IDR_WAVE_KEY_2, IDR_WAVE_KEY_3, IDR_WAVE_KEY_4,
+                 IDR_WAVE_KEY_5, IDR_WAVE_KEY_6, IDR_WAVE_KEY_7, IDR_WAVE_KEY_8, IDR_WAVE_KEY_9,
+                 IDR_WAVE_KEY_HASH, IDR_WAVE_KEY_STAR}) {
+    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCEA(id), GetModuleHandleA(nullptr),
+                           SND_RESOURCE | SND_SYNC | SND_NODEFAULT))
+        << "WAVE " << id;
+  }
 }
 
 TEST(DialerResources, TooltipsAndStatusTextAreStrings) {
