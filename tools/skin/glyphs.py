@@ -25,9 +25,9 @@ class Box:
 
 def hangup(b):
     """A receiver lying with its ear and mouth pieces down: the sign for ending a call."""
-    handle = Stroke(b.pts(arc(0.5, 1.0, 0.44, 0.56, 210, 330, 20)), b.w(0.17))
-    ear = Stroke(b.pts([(0.09, 0.6), (0.14, 0.8)]), b.w(0.3))
-    mouth = Stroke(b.pts([(0.91, 0.6), (0.86, 0.8)]), b.w(0.3))
+    handle = Stroke(b.pts(arc(0.5, 1.0, 0.45, 0.58, 208, 332, 20)), b.w(0.15))
+    ear = Stroke(b.pts([(0.08, 0.62), (0.13, 0.8)]), b.w(0.27))
+    mouth = Stroke(b.pts([(0.92, 0.62), (0.87, 0.8)]), b.w(0.27))
     return Union([handle, ear, mouth])
 
 
