@@ -1,5 +1,7 @@
 #include "Reflection.h"
 
+#include "MappedWindow.h"
+
 bool IsReflectableMessage(UINT msg) {
   switch (msg) {
   case WM_COMMAND:
@@ -82,7 +84,7 @@ HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool ReflectNotifications(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   HWND child = ReflectionTarget(parent, msg, wParam, lParam);
-  if (!child)
+  if (!child || !MappedWindow::FromHandle(child))
     return false;
   result = SendMessageA(child, OCM__BASE + msg, wParam, lParam);
   return true;

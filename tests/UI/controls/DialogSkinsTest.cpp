@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr WORD kReadOnlyEdit = 301;
+constexpr WORD kLabel = 302;
 
 // A read-only edit that answers its reflected colour message itself.
 class ReadOnlyField : public MappedWindow {
@@ -74,7 +76,7 @@ TestDialogTemplate FieldTemplate() {
 }
 
 template <class Host>
-void PaintField(Host& host) {
+void Repaint(Host& host) {
   ShowWindow(host.hwnd(), SW_SHOWNA);
   RedrawWindow(host.hwnd(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -97,7 +99,7 @@ TEST(BackgroundSkin, AnswersStaticColourBeforeTheReflectedHandler) {
   EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
   ReleaseDC(field, dc);
 
-  PaintField(host);  // the field asks for its colours itself
+  Repaint(host);  // the field asks for its colours itself
   EXPECT_EQ(host.field.colourCalls, 0);
   EXPECT_EQ(host.ownColourCalls, 0);
   host.DestroyWindow();
@@ -108,9 +110,40 @@ TEST(BackgroundSkin, WithoutTheSkinTheFieldAnswers) {
   TestDialogTemplate tmpl = FieldTemplate();
   SkinHost<false> host(tmpl.Get());
   ASSERT_TRUE(host.Create(nullptr));
-  PaintField(host);
+  Repaint(host);
   EXPECT_GT(host.field.colourCalls, 0);
   host.DestroyWindow();
+}
+
+// A static control of a skinned dialog shows the dialog's background, not a colour of its own.
+TEST(BackgroundSkin, StaticShowsTheBackgroundThrough) {
+  const std::set<COLORREF> tile = {RGB(0x20, 0x60, 0xA0), RGB(0xD0, 0xE0, 0xF0)};
+  TestDialogTemplate tmpl = FieldTemplate();
+  tmpl.Add("STATIC", "", kLabel, WS_VISIBLE | SS_LEFT, 5, 22, 40, 10);
+  SkinHost<true> skinned(tmpl.Get());
+  SkinHost<false> plain(tmpl.Get());
+  ASSERT_TRUE(skinned.Create(nullptr));
+  ASSERT_TRUE(plain.Create(nullptr));
+  for (int k = 0; k < 2; ++k) {
+    const bool isSkinned = k == 0;
+    MappedDialog& host = isSkinned ? static_cast<MappedDialog&>(skinned) : plain;
+    Repaint(host);
+    HWND label = host.GetDlgItem(kLabel);
+    RECT r;
+    GetClientRect(label, &r);
+    HDC dc = GetDC(label);
+    std::set<COLORREF> seen;
+    for (int y = 0; y < r.bottom; y += 3)
+      for (int x = 0; x < r.right; x += 5)
+        seen.insert(GetPixel(dc, x, y));
+    ReleaseDC(label, dc);
+    if (isSkinned)
+      EXPECT_EQ(seen, tile);
+    else
+      EXPECT_EQ(seen, std::set<COLORREF>{GetSysColor(COLOR_BTNFACE)});
+  }
+  skinned.DestroyWindow();
+  plain.DestroyWindow();
 }
 
 LOGBRUSH BrushOf(LRESULT brush) {

@@ -31,6 +31,8 @@ public:
         Map::OnMessage(OCM_DRAWITEM, &ReflectedControl::OnReflected),
         Map::OnMessage(OCM_CTLCOLOREDIT, &ReflectedControl::OnReflected),
         Map::OnMessage(OCM_HSCROLL, &ReflectedControl::OnReflected),
+        Map::OnMessage(OCM_PARENTNOTIFY, &ReflectedControl::OnReflected),
+        Map::OnMessage(OCM_MEASUREITEM, &ReflectedControl::OnReflected),
     };
     return map.Process(*this, h, msg, w, l, r);
   }
@@ -91,6 +93,11 @@ TEST_F(Reflection, ParentMessagesReachTheirChildPlus0x2000) {
   HDC dc = GetDC(edit);
   NMHDR nm = {button, kButton, NM_CLICK};
   DRAWITEMSTRUCT dis = {ODT_BUTTON, kButton, 0, ODA_DRAWENTIRE, 0, button, dc, {0, 0, 10, 10}, 0};
+  MEASUREITEMSTRUCT mis = {ODT_BUTTON, kButton, 0, 0, 0, 0};
+  RECT r;  // a click in the middle of the button, in the dialog's client coordinates
+  GetWindowRect(button, &r);
+  MapWindowPoints(nullptr, dialog.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+  const LPARAM click = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   struct Case {
     UINT msg;
     WPARAM wParam;
@@ -102,6 +109,9 @@ TEST_F(Reflection, ParentMessagesReachTheirChildPlus0x2000) {
       {WM_DRAWITEM, kButton, reinterpret_cast<LPARAM>(&dis), &dialog.button},
       {WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit), &dialog.edit},
       {WM_HSCROLL, SB_LINELEFT, reinterpret_cast<LPARAM>(edit), &dialog.edit},
+      {WM_PARENTNOTIFY, WM_LBUTTONDOWN, click, &dialog.button},  // the child under the point
+      {WM_PARENTNOTIFY, WM_DESTROY, reinterpret_cast<LPARAM>(edit), &dialog.edit},
+      {WM_MEASUREITEM, kButton, reinterpret_cast<LPARAM>(&mis), &dialog.button},  // by id
   };
   for (const Case& c : cases) {
     dialog.button.seen.clear();
@@ -145,6 +155,30 @@ TEST_F(Reflection, ControlsGetTheirOwnNotificationsBack) {
   EXPECT_TRUE(got(dialog.button, OCM_COMMAND));
   EXPECT_TRUE(got(dialog.button, OCM_DRAWITEM));
   EXPECT_TRUE(got(dialog.edit, OCM_CTLCOLOREDIT));
+}
+
+// A plain control, which would not know a reflected message, keeps the default answer: in a
+// host that is no dialog, the brush it paints with.
+TEST(PlainControl, KeepsItsDefaultColourInAReflectingWindow) {
+  class Host : public MappedWindow {
+  public:
+    bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
+      using Map = MessageMap<Host>;
+      static const Map map = {Map::Reflect()};
+      return map.Process(*this, h, msg, w, l, r);
+    }
+  } host;
+  ASSERT_TRUE(host.Create(nullptr, RECT{0, 0, 100, 60}, "host", WS_POPUP));
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, host.hwnd(),
+                              reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  HDC dc = GetDC(edit);
+  LRESULT brush = SendMessageA(host.hwnd(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(brush, DefWindowProcA(host.hwnd(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                  reinterpret_cast<LPARAM>(edit)));
+  EXPECT_NE(brush, 0);
+  ReleaseDC(edit, dc);
+  DestroyWindow(host.hwnd());
 }
 
 // A child that claims no reflected colour message gets the system's default answer, a brush.
