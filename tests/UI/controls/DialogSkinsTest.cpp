@@ -305,9 +305,32 @@ TEST(TooltipRelay, OneToolForEachControlWithAnId) {
   EXPECT_EQ(tool.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), UINT(TTF_IDISHWND | TTF_SUBCLASS));
   EXPECT_EQ(SendMessageA(tooltip, TTM_GETMAXTIPWIDTH, 0, 0), 0);
 
-  // The host's own mouse messages go on past the relay.
-  SendMessageA(host.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  // The host's own mouse messages are relayed to the tooltip and go on past the relay.
+  class RelayRecorder : public MappedWindow {
+  public:
+    bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
+      using Map = MessageMap<RelayRecorder>;
+      static const Map map = {Map::OnMessage(TTM_RELAYEVENT, &RelayRecorder::OnRelay)};
+      return map.Process(*this, h, msg, w, l, r);
+    }
+    LRESULT OnRelay(WindowMessage& m) {
+      relayed.push_back(*reinterpret_cast<const MSG*>(m.lParam));
+      m.claimed = false;
+      return 0;
+    }
+    std::vector<MSG> relayed;
+  } recorder;
+  ASSERT_TRUE(recorder.SubclassWindow(tooltip));
+  const UINT messages[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, 0x20D, 0x20E, WM_KEYDOWN};
+  for (UINT msg : messages)
+    SendMessageA(host.hwnd(), msg, 0, MAKELPARAM(3, 4));
   EXPECT_EQ(host.mouseMoves, 1);
+  ASSERT_EQ(recorder.relayed.size(), 3u);  // 0x200 to 0x20D only
+  for (size_t i = 0; i < recorder.relayed.size(); ++i) {
+    EXPECT_EQ(recorder.relayed[i].hwnd, host.hwnd());
+    EXPECT_EQ(recorder.relayed[i].message, messages[i]);
+    EXPECT_EQ(recorder.relayed[i].lParam, MAKELPARAM(3, 4));
+  }
   host.DestroyWindow();
   EXPECT_FALSE(IsWindow(tooltip));  // the tooltip goes with its host
 }

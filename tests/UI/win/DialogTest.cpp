@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "DialogTestIds.h"
 #include "TestDialogTemplate.h"
 #include "WindowClasses.h"
 
@@ -79,6 +80,46 @@ TEST(ModalDialog, MissingTemplateResource) {
   } dialog;
   EXPECT_EQ(dialog.DoModal(nullptr), -1);
   EXPECT_EQ(dialog.Create(nullptr), nullptr);
+}
+
+// A template resource comes from the module's resource instance.
+TEST(DialogResource, FromTheResourceInstance) {
+  class FromResource : public MappedDialog {
+  public:
+    FromResource() : MappedDialog(IDD_TEST_RESOURCE) {}
+    bool ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+  };
+  {
+    FromResource dialog;
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_TRUE(dialog.GetDlgItem(IDC_TEST_FIELD));
+  }
+  g_AppModule.SetResourceInstance(GetModuleHandleA("kernel32.dll"));
+  {
+    FromResource dialog;
+    EXPECT_EQ(dialog.Create(nullptr), nullptr);
+  }
+  g_AppModule.Init(GetModuleHandleA(nullptr));
+  EXPECT_EQ(g_AppModule.ResourceInstance(), GetModuleHandleA(nullptr));
+}
+
+// A claimed answer as wide as a pointer reaches the sender whole through DWLP_MSGRESULT.
+TEST(DialogResult, PointerWideAnswer) {
+  static const char kSomething[] = "answer";
+  class Answering : public MappedDialog {
+  public:
+    using MappedDialog::MappedDialog;
+    bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
+      using Map = MessageMap<Answering>;
+      static const Map map = {Map::OnMessage(kEnd, &Answering::OnAsk)};
+      return map.Process(*this, h, msg, w, l, r);
+    }
+    LRESULT OnAsk(WindowMessage&) { return reinterpret_cast<LRESULT>(kSomething); }
+  };
+  TestDialogTemplate tmpl(WS_POPUP, 60, 30, "wide");
+  Answering dialog(tmpl.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(SendMessageA(dialog.hwnd(), kEnd, 0, 0), reinterpret_cast<LRESULT>(kSomething));
 }
 
 // A modeless dialog with two fields whose keyboard handling is its loop filter.
