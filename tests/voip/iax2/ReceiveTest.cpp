@@ -292,21 +292,6 @@ TEST_F(IaxRx, UnparsableElementsGiveNoEventButTheFrameIsCounted) {
   EXPECT_EQ(1u, Acks().size());
 }
 
-TEST_F(IaxRx, APokeFromAStrangerIsAnsweredWithoutASession) {
-  struct sockaddr_in stranger = Addr("10.0.0.99", 4569);
-  Deliver(FullFrame(300, 0, 1234, 0, 0, IAX_FRAME_IAX, IAX_CMD_POKE), stranger);
-  EXPECT_EQ(nullptr, Poll());
-  ASSERT_EQ(1u, sent.size());
-  Parsed pong = LastSent();
-  EXPECT_EQ(IAX_CMD_PONG, pong.csub);
-  EXPECT_EQ(300, pong.dcall);
-  EXPECT_EQ(1234u, pong.ts);
-  EXPECT_EQ(1, pong.iseq);
-  EXPECT_FALSE(IaxAddressDiffers(&sent[0].to, &stranger));
-  EXPECT_EQ(s, g_iax.sessions);
-  EXPECT_EQ(nullptr, s->next);
-}
-
 TEST_F(IaxRx, AnIncomingNewOpensASessionAndCarriesItsCapability) {
   struct sockaddr_in caller = Addr("10.0.0.5", 4569);
   Deliver(FullFrame(900, 0, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW,
@@ -450,36 +435,58 @@ static const char *ScreenOutTenNet(const struct sockaddr_in *from) {
   return (ntohl(from->sin_addr.s_addr) >> 24) == 10 ? "Not from you" : nullptr;
 }
 
-TEST_F(IaxRx, ARefusedCallerGetsOneRejectAndLeavesNothingBehind) {
+struct StrangerCase {
+  const char *name;
+  int command;
+  int answer;
+  int ie;
+  std::string value;
+};
+
+class StrangersFrame : public IaxRx, public ::testing::WithParamInterface<StrangerCase> {};
+
+// A POKE, or a NEW the screen refuses, costs one datagram: no session, nothing queued,
+// nothing retransmitted.
+TEST_P(StrangersFrame, IsAnsweredOnceWithoutASession) {
+  const StrangerCase &c = GetParam();
   IaxSetCallScreen(ScreenOutTenNet);
-  struct sockaddr_in stranger = Addr("10.0.0.5", 4569);
-  Deliver(FullFrame(900, 0, 1234, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IeU16(IAX_IE_VERSION, 2)),
+  struct sockaddr_in stranger = Addr("10.0.0.99", 4569);
+  Deliver(FullFrame(300, 0, 1234, 0, 0, IAX_FRAME_IAX, c.command, IeU16(IAX_IE_VERSION, 2)),
           stranger);
   EXPECT_EQ(nullptr, Poll());
   EXPECT_EQ(nullptr, Poll());
   ASSERT_EQ(1u, sent.size());
-  Parsed rej = LastSent();
-  EXPECT_EQ(IAX_FRAME_IAX, rej.type);
-  EXPECT_EQ(IAX_CMD_REJECT, rej.csub);
-  EXPECT_EQ("Not from you", rej.Ie(IAX_IE_CAUSE));
-  EXPECT_EQ(900, rej.dcall);
-  EXPECT_EQ(0, rej.scall);
-  EXPECT_EQ(1234u, rej.ts);
-  EXPECT_EQ(1, rej.iseq);
+  Parsed p = LastSent();
+  EXPECT_EQ(IAX_FRAME_IAX, p.type);
+  EXPECT_EQ(c.answer, p.csub);
+  EXPECT_EQ(c.value, p.Ie(c.ie));
+  EXPECT_EQ(300, p.dcall);
+  EXPECT_EQ(0, p.scall);
+  EXPECT_EQ(1234u, p.ts);
+  EXPECT_EQ(1, p.iseq);
   EXPECT_FALSE(IaxAddressDiffers(&sent[0].to, &stranger));
   EXPECT_EQ(s, g_iax.sessions);
   EXPECT_EQ(nullptr, s->next);
   EXPECT_EQ(nullptr, g_iax.queue);
-  // Nothing is sent again, however long we wait.
   EXPECT_EQ(nullptr, PollFor(80000, 1000));
   EXPECT_EQ(1u, sent.size());
+}
 
-  // A caller the screen lets in opens its session as before.
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrangersFrame,
+    ::testing::Values(
+        StrangerCase{"Poke", IAX_CMD_POKE, IAX_CMD_PONG, IAX_IE_RR_JITTER, std::string(4, '\0')},
+        StrangerCase{"RefusedNew", IAX_CMD_NEW, IAX_CMD_REJECT, IAX_IE_CAUSE, "Not from you"}),
+    [](const ::testing::TestParamInfo<StrangerCase> &i) { return std::string(i.param.name); });
+
+TEST_F(IaxRx, ACallerTheScreenLetsInOpensItsSession) {
+  IaxSetCallScreen(ScreenOutTenNet);
   Deliver(FullFrame(901, 0, 10, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IeU16(IAX_IE_VERSION, 2)));
   EXPECT_EQ(nullptr, Poll());
   IaxEvent *e = Poll();
   ASSERT_NE(nullptr, e);
   EXPECT_EQ(IAX_EV_NEW, e->etype);
+  EXPECT_NE(s, e->session);
   EXPECT_EQ(901, e->session->peercallno);
   IaxFreeEvent(e);
 }
