@@ -8,7 +8,7 @@
 namespace {
 // The object of a window, and the procedure its unclaimed messages go to. The second stays
 // while someone else's procedure sits on top of ours, so ours can still pass messages on.
-constexpr char kObjectProp[] = "Quillora.Window";
+constexpr char kObjectProp[] = "Quillora.Object";
 constexpr char kPreviousProp[] = "Quillora.Previous";
 constexpr char kOwnClass[] = "Quillora.Window";
 
