@@ -149,6 +149,9 @@ void voip_set_silence_threshold(double db);
 int voip_get_filters(void);
 void voip_set_filters(int filters);
 void voip_set_audio_output(int off);
+// Muted, the captured sound is replaced by silence before it is encoded: the peer hears
+// nothing of the microphone, in a call up now or in one placed or answered later.
+void voip_set_input_muted(int muted);
 void voip_set_speex_settings(int enhancement, float quality, int bitrate, int vbr, int abr,
                              int complexity);
 void voip_set_raw_voice_hook(VoipRawVoiceHook hook);

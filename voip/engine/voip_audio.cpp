@@ -22,6 +22,7 @@ static int voip_min_frame = 160;
 static std::atomic<int> voip_filters{VOIP_FILTER_DENOISE | VOIP_FILTER_AGC | 8 | VOIP_FILTER_CN};
 static double voip_silence_threshold = -9e99;
 static int voip_audio_output_off = 0;
+static std::atomic<int> voip_input_muted{0};  // written by the application's thread
 static SpeexSettings voip_speex_settings = {1, -1.0f, -1, 0, 0, 3};
 static VoipRawVoiceHook voip_raw_voice_hook = nullptr;
 
@@ -65,6 +66,8 @@ void voip_set_filters(int filters) {
 }
 
 void voip_set_audio_output(int off) { voip_audio_output_off = off; }
+
+void voip_set_input_muted(int muted) { voip_input_muted = muted ? 1 : 0; }
 
 void voip_set_speex_settings(int enhancement, float quality, int bitrate, int vbr, int abr,
                              int complexity) {
@@ -167,6 +170,9 @@ static void voip_encode_and_send(CallAppearance *slot, int16_t *samples, int for
         if (voip_filters & VOIP_FILTER_CN) IaxSendCng(slot->session, kCngLevel, nullptr, 0);
         return;
     }
+    // Silenced after the preprocessor, whose output still carries the end of the frame
+    // before.
+    if (voip_input_muted) memset(samples, 0, sizeof samples[0] * count);
     if (slot->encoder && (int)slot->encoder->format != format) {
         slot->encoder->destroy(slot->encoder);
         slot->encoder = nullptr;

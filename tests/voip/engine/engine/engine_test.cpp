@@ -700,6 +700,40 @@ TEST_F(Engine, CaptureFrameSizeStaysWithinTheBuffer) {
   EXPECT_EQ(100u, fake_audio::state().capture.size());
 }
 
+// Muting silences what the peer hears, set before the call or during it.
+TEST_F(Engine, MutedCaptureIsSentAsSilence) {
+  const auto sent_silence = [] {
+    bool any = false;
+    for (const std::vector<unsigned char> &frame : fake_iax::voice_payloads())
+      for (unsigned char b : frame) {
+        any = true;
+        if (b != 0xFF && b != 0x7F) return false;  // mu-law of +0 and -0
+      }
+    return any;
+  };
+  voip_set_input_muted(1);
+  voip_set_formats(IAX_FORMAT_ULAW, IAX_FORMAT_ULAW);
+  voip_place_call(kDial);
+  fake_audio::capture_tone(2 * 160, 8000);
+  pass();
+  EXPECT_EQ(2u, fake_iax::voice_payloads().size());
+  EXPECT_TRUE(sent_silence());
+
+  fake_iax::clear_log();
+  voip_set_input_muted(0);
+  fake_audio::capture_tone(160, 8000);
+  pass();
+  ASSERT_EQ(1u, fake_iax::voice_payloads().size());
+  EXPECT_FALSE(sent_silence());
+
+  fake_iax::clear_log();
+  voip_set_input_muted(1);
+  fake_audio::capture_tone(160, 8000);
+  pass();
+  voip_set_input_muted(0);
+  EXPECT_TRUE(sent_silence());
+}
+
 TEST_F(Engine, RingingIncomingCallCapturesNothing) {
   ring_in();
   fake_audio::capture_tone(480, 8000);

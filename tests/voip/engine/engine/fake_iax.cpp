@@ -8,6 +8,7 @@
 
 namespace {
 std::vector<std::string> g_log;
+std::vector<std::vector<unsigned char>> g_voice;
 std::deque<IaxEvent *> g_events;
 std::vector<std::unique_ptr<IaxSession>> g_sessions;
 std::vector<std::unique_ptr<std::string>> g_texts;
@@ -31,13 +32,18 @@ void reset() {
   for (IaxEvent *e : g_events) IaxFreeEvent(e);
   g_events.clear();
   g_log.clear();
+  g_voice.clear();
   g_sessions.clear();
   g_texts.clear();
   g_last_created = nullptr;
   g_next_id = 1;
 }
 const std::vector<std::string> &log() { return g_log; }
-void clear_log() { g_log.clear(); }
+void clear_log() {
+  g_log.clear();
+  g_voice.clear();
+}
+const std::vector<std::vector<unsigned char>> &voice_payloads() { return g_voice; }
 std::vector<std::string> find(const std::string &word) {
   std::vector<std::string> out;
   for (const std::string &l : g_log)
@@ -127,7 +133,8 @@ int IaxSendDtmf(IaxSession *s, char digit) {
   note("Dtmf " + name(s) + " " + std::string(1, digit));
   return 0;
 }
-int IaxSendVoice(IaxSession *s, int format, const unsigned char *, int len, int samples) {
+int IaxSendVoice(IaxSession *s, int format, const unsigned char *data, int len, int samples) {
+  g_voice.emplace_back(data, data + len);
   note("Voice " + name(s) + " fmt=" + std::to_string(format) + " len=" + std::to_string(len) +
        " samples=" + std::to_string(samples));
   return len;

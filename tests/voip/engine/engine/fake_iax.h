@@ -19,6 +19,8 @@ void reset();
 // Every operation as one line, e.g. "Reject s2 Too many calls, we're busy!".
 const std::vector<std::string> &log();
 void clear_log();
+// The payload of every voice frame sent since the last reset or clear_log.
+const std::vector<std::vector<unsigned char>> &voice_payloads();
 // Lines of the log that start with the given word.
 std::vector<std::string> find(const std::string &word);
 // A session the way the stack makes one for an incoming NEW from that address.
