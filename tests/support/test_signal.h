@@ -36,16 +36,13 @@ inline double ToneShare(const int16_t* s, size_t n, double hz) {
   return total > 0 ? 2 * power / (n * total) : 0;
 }
 
-// Median share over 20-ms blocks. A duplex stream on a loaded machine may get a block made
-// up or dropped by the sound system when its two sides fall out of step; that spoils a block
-// or two, not this measure.
-inline double MedianToneShare(const int16_t* s, size_t n, double hz) {
+// The lowest share over the 20-ms blocks of a stretch: a block of silence or a jump in the
+// sound anywhere in it shows, however long the stretch.
+inline double WeakestToneShare(const int16_t* s, size_t n, double hz) {
   constexpr size_t kBlock = kRate / 50;
-  std::vector<double> shares;
-  for (size_t i = 0; i + kBlock <= n; i += kBlock) shares.push_back(ToneShare(s + i, kBlock, hz));
-  if (shares.empty()) return 0;
-  std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
-  return shares[shares.size() / 2];
+  double weakest = n >= kBlock ? 1 : 0;
+  for (size_t i = 0; i + kBlock <= n; i += kBlock) weakest = std::min(weakest, ToneShare(s + i, kBlock, hz));
+  return weakest;
 }
 
 inline double Mean(const int16_t* s, size_t n) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,21 +31,6 @@ constexpr double kMonoGain = 2;
 #else
 constexpr double kMonoGain = 1;
 #endif
-
-// Natively a duplex stream whose capture side falls behind its playback side (the test
-// device paces them apart, and a loaded machine lets them drift) is handed a callback's worth
-// of made-up zeros by PortAudio, with nothing of the capture lost. After the offset filter
-// such a chunk is flat; taking them out leaves what the device really captured.
-std::vector<short> WithoutMadeUpChunks(const std::vector<short> &in) {
-  constexpr size_t kChunk = 80;  // the driver's callback buffer
-  std::vector<short> out;
-  for (size_t i = 0; i + kChunk <= in.size(); i += kChunk) {
-    const auto range = std::minmax_element(in.begin() + i, in.begin() + i + kChunk);
-    if (*range.second - *range.first >= 1000)
-      out.insert(out.end(), in.begin() + i, in.begin() + i + kChunk);
-  }
-  return out;
-}
 
 class AudioDeviceTest : public ::testing::Test {
  protected:
@@ -98,9 +82,9 @@ TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
   size_t first = 0;
   while (first < got.size() && std::abs(got[first]) < 1000) ++first;
   ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
-  // One and a half seconds from the tone's start, at the tone's pitch and level: nothing was
-  // resampled or garbled on the way.
-  EXPECT_GT(MedianToneShare(&got[first + 400], 11600, 1000), 0.9);
+  // One and a half seconds from the tone's start, at the tone's pitch and level, in every
+  // block: nothing was lost, put in, resampled or garbled on the way.
+  EXPECT_GT(WeakestToneShare(&got[first + 400], 11600, 1000), 0.9);
   EXPECT_NEAR(Rms(&got[first + 400], 11600), kMonoGain * 8000 / std::sqrt(2.0), kMonoGain * 800);
 }
 
@@ -108,27 +92,26 @@ TEST_F(AudioDeviceTest, ToneInCaptureArrivesThroughInputWithoutItsOffset) {
   const double offset = 1500;
   Init(Tone(1000, 10 * kRate, 6000, offset));
   ASSERT_EQ(d_.start(&d_), 0);
-  std::vector<short> read;
+  std::vector<short> got;
   const auto start = Clock::now();
-  while (read.size() < 3u * kRate && Clock::now() - start < std::chrono::seconds(10)) {
+  while (got.size() < 3u * kRate && Clock::now() - start < std::chrono::seconds(10)) {
     short frame[kFrame];
     int n = kFrame;
     ASSERT_EQ(d_.input(&d_, frame, &n), 0);
     ASSERT_TRUE(n == 0 || n == kFrame) << n;
-    if (n) read.insert(read.end(), frame, frame + n);
+    if (n) got.insert(got.end(), frame, frame + n);
     else std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Real time: three seconds of sound take about three seconds.
   EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
-  ASSERT_GE(read.size(), 3u * kRate);
-  const std::vector<short> got = WithoutMadeUpChunks(read);
-  ASSERT_GE(got.size(), 2u * kRate);
+  ASSERT_GE(got.size(), 3u * kRate);
+  // The tone in every block from the first: no block of silence put in, none lost.
+  EXPECT_GT(WeakestToneShare(&got[0], got.size(), 1000), 0.8);
   const short *tail = &got[got.size() - kRate / 2];
   EXPECT_GT(ToneShare(tail, kRate / 2, 1000), 0.9);
   EXPECT_NEAR(Rms(tail, kRate / 2), 6000 / std::sqrt(2.0), 900);
-  // The offset decays with a two-second time constant: about a quarter is left after three
-  // seconds, somewhat more when made-up chunks held the filter back.
-  EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 2);
+  // The offset decays with a two-second time constant: about a quarter is left after three.
+  EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 3);
   EXPECT_GT(std::abs(Mean(&got[0], kRate / 4)), offset / 2);  // it was there at the start
 }
 

@@ -57,14 +57,13 @@ def main():
             return 1
         data = open(playback, 'rb').read() if os.path.exists(playback) else b''
         samples = struct.unpack('<%dh' % (len(data) // 2), data[:len(data) // 2 * 2])
-        # 20-ms windows that carry sound; the median one judges, so a glitch at the start or
-        # the hang-up, or a block a loaded machine's sound system made up or dropped, does
-        # not decide.
-        step = RATE // 50
+        # Quarter-second windows that carry sound; the median one judges, so a glitch at
+        # the start or the hang-up does not decide.
+        step = RATE // 4
         windows = [samples[i:i + step] for i in range(0, len(samples) - step + 1, step)]
         heard = sorted(tone_share_db(w) for w in windows
                        if math.sqrt(sum(v * v for v in w) / step) > 100)
-        if len(heard) < 2 * 50:  # two seconds
+        if len(heard) < 8:
             print('only %d windows of sound played' % len(heard))
             return 1
         share = heard[len(heard) // 2]
