@@ -5,13 +5,25 @@
 
 #include "platform.h"
 
+// A lock that is not recursive would hang on its second taking; the thread that takes it
+// twice has to be done within a bound.
 TEST(Platform, RecursiveLockCanBeTakenTwiceByOneThread) {
-  PlatMutex m;
+  static PlatMutex m;  // outlives the test: a hung thread would still be waiting on it
+  static std::atomic<int> done{0};
   plat_mutex_init(&m);
-  plat_mutex_lock(&m);
-  plat_mutex_lock(&m);
-  plat_mutex_unlock(&m);
-  plat_mutex_unlock(&m);
+  PlatThread t{};
+  ASSERT_EQ(0, plat_thread_start(
+                   &t,
+                   [](void *) {
+                     plat_mutex_lock(&m);
+                     plat_mutex_lock(&m);
+                     plat_mutex_unlock(&m);
+                     plat_mutex_unlock(&m);
+                     done = 1;
+                   },
+                   nullptr, 0));
+  ASSERT_EQ(0, plat_thread_join(&t, 10000)) << "the second lock did not return";
+  EXPECT_EQ(1, done.load());
   plat_mutex_destroy(&m);
 }
 
