@@ -1,5 +1,6 @@
 #include "WebServerProcess.h"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -32,6 +33,21 @@ std::string DosPath(const std::string& unixPath) {
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// True once nothing listens on the port any more.
+bool PortClosed(int port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET)
+    return false;
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u_short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool refused = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == SOCKET_ERROR &&
+                       WSAGetLastError() == WSAECONNREFUSED;
+  closesocket(s);
+  return refused;
 }
 
 }  // namespace
@@ -83,9 +99,18 @@ bool WebServerProcess::Start() {
 void WebServerProcess::Stop() {
   if (m_port == 0)
     return;
+  // The server ends by itself once its port file is gone. Under Wine a Unix program has no
+  // process handle to wait on; its port, refused, tells that it has ended.
   DeleteFileA(m_portFileDos.c_str());
-  // The server polls for its port file every 0.2 s; let it go before the next one starts.
-  Sleep(400);
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) == 0) {
+    bool closed = false;
+    for (int i = 0; i < 500 && !(closed = PortClosed(m_port)); ++i)
+      Sleep(20);
+    if (!closed)
+      std::fprintf(stderr, "web server on port %d did not end\n", m_port);
+    WSACleanup();
+  }
   m_port = 0;
 }
 
