@@ -15,3 +15,21 @@ bool g_bMicMuted;
 bool g_bSpeakerMuted;
 
 VoiceEngine* g_pVoiceEngine;
+
+bool g_bInCall;
+bool g_bIncoming;
+int g_bLoggedOut = 1;
+int g_bCallTimerOn;
+int g_nCallSeconds;
+
+std::atomic<int> g_nRegState{-1};
+std::atomic<int> g_nRingFrame{-1};
+
+#ifdef _WIN32
+HWND g_hMainWnd;
+HWND g_hNumberEdit;
+HWND g_hCallButton;
+HWND g_hClearButton;
+HWND g_hStatusLabel;
+HWND g_hUserLabel;
+#endif

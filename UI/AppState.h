@@ -2,6 +2,12 @@
 // Process-wide application state shared by the main window, the dialogs and the settings.
 // Only the UI thread writes these; values that another thread touches are atomics.
 
+#include <atomic>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 class VoiceEngine;
 
 constexpr int kAccountChars = 16;
@@ -23,3 +29,26 @@ extern bool g_bMicMuted;
 extern bool g_bSpeakerMuted;
 
 extern VoiceEngine* g_pVoiceEngine;  // created once at start, never deleted
+
+// Call flags. The call-event handling runs on the UI thread, so these are the UI thread's.
+extern bool g_bInCall;     // a call is placed or an incoming call was answered
+extern bool g_bIncoming;   // an incoming call rings or was answered
+extern int g_bLoggedOut;   // incoming calls are ignored; set until the first sign-in
+extern int g_bCallTimerOn;
+extern int g_nCallSeconds;
+
+// Registration result the sign-in waits for: -1 waiting, 0 rejected, 1 accepted, 2 no
+// answer. The one value the engine thread writes.
+extern std::atomic<int> g_nRegState;
+// Ring face of the call button: -1 none, 1 or 2; the ring animation thread writes it.
+extern std::atomic<int> g_nRingFrame;
+
+#ifdef _WIN32
+// The main window and the controls other windows and the call handling reach.
+extern HWND g_hMainWnd;
+extern HWND g_hNumberEdit;
+extern HWND g_hCallButton;
+extern HWND g_hClearButton;
+extern HWND g_hStatusLabel;
+extern HWND g_hUserLabel;
+#endif
