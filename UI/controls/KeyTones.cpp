@@ -11,8 +11,7 @@ bool IsDtmfDigit(unsigned c) {
   return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D');
 }
 
-TypedKeyPlan PlanTypedKey(unsigned c, bool inCall, bool connected) {
-  if (c == '\r') return {true, 0, false, false};
-  const bool dtmf = inCall && IsDtmfDigit(c);
-  return {false, KeyToneResource(c), dtmf && connected, dtmf && !connected};
+TypedKeyPlan PlanTypedKey(unsigned c, bool inCall) {
+  if (c == '\r') return {true, 0, false};
+  return {false, KeyToneResource(c), inCall && IsDtmfDigit(c)};
 }

@@ -10,9 +10,8 @@ bool IsDtmfDigit(unsigned c);
 
 // What a character typed into the number field does.
 struct TypedKeyPlan {
-  bool swallowed;         // carriage return: no tone, nothing inserted
-  int tone;               // WAVE resource to play
-  bool sendDtmf;          // in a call with a connection, a DTMF character is sent
-  bool warnNoConnection;  // in a call without a connection, a DTMF character is not sent
+  bool swallowed;  // carriage return: no tone, nothing inserted
+  int tone;        // WAVE resource to play
+  bool dtmf;       // in a call, a DTMF character goes to the call (given a connection)
 };
-TypedKeyPlan PlanTypedKey(unsigned c, bool inCall, bool connected);
+TypedKeyPlan PlanTypedKey(unsigned c, bool inCall);

@@ -51,3 +51,7 @@ void voip_hangup_selected_call(void) {
 void voip_sleep_ms(int ms) {
   EngineJournal().push_back("voip_sleep_ms(" + std::to_string(ms) + ")");
 }
+
+void voip_send_dtmf(char digit) {
+  EngineJournal().push_back(std::string("voip_send_dtmf(") + digit + ")");
+}

@@ -24,25 +24,22 @@ TEST(KeyTones, TypedKeyInTheNumberField) {
   struct Case {
     const char* what;
     unsigned c;
-    bool inCall, connected;
-    bool swallowed, sendDtmf, warn;
+    bool inCall;
+    bool swallowed, dtmf;
   };
   const Case cases[] = {
-      {"digit outside a call", '5', false, true, false, false, false},
-      {"digit in a call", '5', true, true, false, true, false},
-      {"digit in a call without a connection", '5', true, false, false, false, true},
-      {"letter in a call", 'x', true, true, false, false, false},
-      {"letter in a call without a connection: nothing to send", 'x', true, false, false, false,
-       false},
-      {"backspace in a call", '\b', true, true, false, false, false},
-      {"tab in a call", '\t', true, true, false, false, false},
-      {"carriage return", '\r', true, true, true, false, false},
+      {"digit outside a call", '5', false, false, false},
+      {"digit in a call", '5', true, false, true},
+      {"star in a call", '*', true, false, true},
+      {"letter in a call", 'x', true, false, false},
+      {"backspace in a call", '\b', true, false, false},
+      {"tab in a call", '\t', true, false, false},
+      {"carriage return", '\r', true, true, false},
   };
   for (const Case& c : cases) {
-    const TypedKeyPlan plan = PlanTypedKey(c.c, c.inCall, c.connected);
+    const TypedKeyPlan plan = PlanTypedKey(c.c, c.inCall);
     EXPECT_EQ(plan.swallowed, c.swallowed) << c.what;
-    EXPECT_EQ(plan.sendDtmf, c.sendDtmf) << c.what;
-    EXPECT_EQ(plan.warnNoConnection, c.warn) << c.what;
+    EXPECT_EQ(plan.dtmf, c.dtmf) << c.what;
     if (!plan.swallowed) {
       EXPECT_EQ(plan.tone, KeyToneResource(c.c)) << c.what;
     }

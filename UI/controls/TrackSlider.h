@@ -1,0 +1,63 @@
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "MappedWindow.h"
+#include "WindowMessage.h"
+#include "SliderGeometry.h"
+
+class MixerControl;
+
+// Moves a slider's thumb to wParam without applying the level to the system.
+constexpr UINT WM_SET_SLIDER_POS = WM_USER + 7;
+
+// A horizontal level slider drawn from a track and a thumb bitmap, bound by name to the
+// speaker volume ("Speaker") or the microphone level ("Microphone").
+class TrackSlider : public MappedWindow {
+public:
+  // The speaker side sets the volume of this mixer (the system's speakers by default).
+  explicit TrackSlider(MixerControl& speakers);
+  TrackSlider();
+
+  bool SubclassWindow(HWND hwnd);
+  void SetName(const char* name) { m_name = name; }
+  // The minimum is kept but the mapping always runs from 0 to the maximum.
+  void SetRange(int minimum, int maximum);
+  // Moves the thumb to the value and applies it (unless that side is muted).
+  void SetPos(int value, bool redraw);
+
+  int GetValue() const { return m_value; }
+  int GetThumbPos() const { return m_thumb; }
+
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+private:
+  static constexpr UINT kTrackBitmap = 388;
+  static constexpr UINT kThumbBitmap = 401;
+
+  SliderGeometry Geometry() const { return {m_width, m_thumbWidth, m_maximum}; }
+  void MoveThumb(int x, bool apply, std::optional<int> value);
+  void ApplyValue(int value, bool apply);
+  void Paint(HDC dc);
+
+  LRESULT OnPaint(WindowMessage& m);
+  LRESULT OnButtonDown(WindowMessage& m);
+  LRESULT OnMouseMove(WindowMessage& m);
+  LRESULT OnButtonUp(WindowMessage& m);
+  LRESULT OnSetSliderPos(WindowMessage& m);
+
+  MixerControl& m_speakers;
+  int m_minimum = 0;
+  int m_maximum = 0;
+  int m_height = 0;
+  int m_width = 0;
+  int m_thumbHeight = 0;
+  int m_thumbWidth = 0;
+  bool m_dragging = false;
+  int m_thumb = 0;
+  int m_value = 0;
+  std::string m_name;
+};
