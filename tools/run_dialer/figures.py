@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Measures the dialer under Wine against the local test servers and prints the figures
+(a measurement, not a test: it asserts nothing).
+
+  figures.py [--build build/win64] [--run-dir build/run-dialer/figures] [--runs 3]
+             [--idle-seconds 30]
+
+Each run starts the walkthrough driver (tools/run_dialer/walkthrough.cpp) on a private
+virtual display; the driver starts the dialer, signs in with the demo account and pauses.
+  start to sign-in window  cold: from starting tools/wine-run with the driver until the
+                           driver reports the window (Wine's own start, the driver's start,
+                           the dialer's start); warm: from the driver's CreateProcess of
+                           the dialer until its "Login" window is visible
+  Login to signed in       from the click on Login until the main window is enabled and
+                           shows the account and a balance
+During the pause of the last run, the dialer's Wine process is read from /proc:
+  idle CPU                 utime + stime over --idle-seconds, as a share of one core, and
+                           per thread (Linux side), with the driver's view of each thread's
+                           start address and time (Windows side)
+  private memory           Private_Clean + Private_Dirty of smaps_rollup, with the largest
+                           mappings, and the same for the driver: Wine's cost of any process
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, Failure, LocalService, Stop,
+                           stop_on_signals, windows_path)
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def wine_pid(run_dir, exe_name):
+    """The Linux pid of the Wine process running exe_name in the run folder's prefix."""
+    prefix = f"WINEPREFIX={os.path.join(run_dir, 'wineprefix')}".encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv0 = f.read().split(b"\0")[0]
+            if not argv0.lower().replace(b"\\", b"/").endswith(exe_name.lower().encode()):
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if prefix in f.read().split(b"\0"):
+                    return int(pid)
+        except OSError:
+            continue
+    raise Failure(f"no Wine process of {exe_name}")
+
+
+def cpu_ticks(stat_path):
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def thread_ticks(pid):
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            threads[tid] = (name, cpu_ticks(f"/proc/{pid}/task/{tid}/stat"))
+        except OSError:
+            pass
+    return threads
+
+
+def private_memory(pid):
+    """(private kB, {mapping: private kB} of the largest mappings)."""
+    total = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                total += int(line.split()[1])
+    by_mapping = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if "-" in parts[0] and not parts[0].endswith(":"):
+                name = parts[5] if len(parts) > 5 else "[anonymous]"
+                name = os.path.basename(name) if name.startswith("/") else name
+            elif parts[0] in ("Private_Clean:", "Private_Dirty:"):
+                by_mapping[name] = by_mapping.get(name, 0) + int(parts[1])
+    largest = dict(sorted(by_mapping.items(), key=lambda kv: -kv[1])[:6])
+    return total, largest
+
+
+def read_line(proc, prefix, lines):
+    while True:
+        line = proc.stdout.readline()
+        if not line:
+            raise Failure("the walkthrough ended early:\n" + "".join(lines))
+        lines.append(line)
+        if line.startswith(prefix):
+            return line
+
+
+def one_run(service, exe, walkthrough, idle_seconds, measure):
+    shots = os.path.join(service.run_dir, "screenshots")
+    os.makedirs(shots, exist_ok=True)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    started = time.monotonic()
+    proc = service.wine(walkthrough, "--dialer", windows_path(exe), "--account", DEMO_ACCOUNT,
+                        "--pin", DEMO_PIN, "--number", "600", "--seconds", "1",
+                        "--shots", windows_path(shots), "--pause-signed-in", env=env,
+                        stdout=subprocess.PIPE, stdin=subprocess.PIPE)
+    lines = []
+    shown = read_line(proc, "sign-in window shown", lines)
+    cold_ms = (time.monotonic() - started) * 1000
+    warm_ms = float(shown.split()[3])
+    login_ms = float(read_line(proc, "signed in", lines).split()[2])
+    read_line(proc, "SIGNED-IN", lines)
+    result = {"cold": cold_ms, "warm": warm_ms, "login": login_ms}
+    if measure:
+        pid = wine_pid(service.run_dir, "quilloraMain.exe")
+        driver = wine_pid(service.run_dir, "dialer_walkthrough.exe")
+        before, threads_before = cpu_ticks(f"/proc/{pid}/stat"), thread_ticks(pid)
+        t0 = time.monotonic()
+        time.sleep(idle_seconds)
+        elapsed = time.monotonic() - t0
+        after, threads_after = cpu_ticks(f"/proc/{pid}/stat"), thread_ticks(pid)
+        result["cpu"] = (after - before) / TICKS / elapsed * 100
+        result["threads"] = sorted(
+            ((name, (ticks - threads_before.get(tid, (name, 0))[1]) / TICKS / elapsed * 100, tid)
+             for tid, (name, ticks) in threads_after.items()), key=lambda t: -t[1])
+        result["memory"] = private_memory(pid)
+        result["driver_memory"] = private_memory(driver)
+        with open(f"/proc/{pid}/status") as f:
+            result["status"] = {k: v.strip() for k, v in (l.split(":", 1) for l in f)
+                                if k in ("VmRSS", "RssAnon", "RssFile", "Threads")}
+    proc.stdin.write(b"\n")
+    proc.stdin.flush()
+    rest = proc.stdout.read().decode(errors="replace")
+    result["windows_threads"] = [l for l in rest.splitlines() if l.startswith("THREAD")]
+    if proc.wait() != 0:
+        raise Failure("the walkthrough failed:\n" + "".join(l.decode() if isinstance(l, bytes)
+                                                              else l for l in lines) + rest)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "win64"))
+    parser.add_argument("--run-dir", default=os.path.join(ROOT, "build", "run-dialer", "figures"))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    args = parser.parse_args()
+    stop_on_signals()
+    try:
+        with LocalService(args.run_dir) as service:
+            service.start_servers()
+            exe = service.install_dialer(os.path.join(args.build, "UI", "quilloraMain.exe"))
+            walkthrough = os.path.join(args.build, "dialer_walkthrough.exe")
+            runs = [one_run(service, exe, walkthrough, args.idle_seconds, i == args.runs - 1)
+                    for i in range(args.runs)]
+    except Failure as e:
+        print(f"figures: {e}")
+        return 1
+    except Stop as e:
+        print(f"figures: {e}")
+        return 130
+    report(runs, args)
+    return 0
+
+
+def report(runs, args):
+    def spread(key):
+        values = [r[key] for r in runs]
+        return (f"median {statistics.median(values):.0f} ms "
+                f"(runs: {', '.join(f'{v:.0f}' for v in values)})")
+
+    last = runs[-1]
+    print(f"load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print(f"start to sign-in window, cold (wine-run, driver and dialer): {spread('cold')}")
+    print(f"start to sign-in window, warm (the dialer's own start):       {spread('warm')}")
+    print(f"Login to signed-in window:                                     {spread('login')}")
+    print(f"idle CPU signed in, over {args.idle_seconds:.0f} s: {last['cpu']:.2f}% of one core")
+    for name, share, tid in last["threads"]:
+        if share > 0:
+            print(f"  Linux thread {tid} {name}: {share:.2f}%")
+    for line in last["windows_threads"]:
+        print(f"  {line}")
+    total, largest = last["memory"]
+    print(f"private memory signed in: {total / 1024:.1f} MB ({last['status']})")
+    for name, kb in largest.items():
+        print(f"  {name}: {kb / 1024:.1f} MB")
+    driver_total, driver_largest = last["driver_memory"]
+    print(f"  for comparison, the driver (a small console program under Wine): "
+          f"{driver_total / 1024:.1f} MB")
+    for name, kb in driver_largest.items():
+        print(f"    {name}: {kb / 1024:.1f} MB")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

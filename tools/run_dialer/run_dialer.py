@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Starts the built dialer under Wine against the local test servers (tools/run-dialer
+builds first, then runs this).
+
+With a DISPLAY the dialer's window opens there and this waits until the dialer exits or
+Ctrl-C. Without one the dialer runs on a private virtual display and a driver program
+walks through it: signs in with the demo account, calls the echo number for a few
+seconds, hangs up and closes it, saving a screenshot of the sign-in window, the signed-in
+main window and the call. Either way every server and Wine process started is ended.
+
+  run_dialer.py [--build build/win64] [--run-dir build/run-dialer/<display|headless>]
+"""
+
+import argparse
+import glob
+import os
+import re
+import subprocess
+import sys
+
+from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, WAIT_SECONDS, Failure, LocalService,
+                           Stop, stop_on_signals, windows_path)
+
+SHOTS = ("sign-in.png", "signed-in.png", "call.png")
+ECHO_NUMBER = "600"
+CALL_SECONDS = 3
+
+
+def built(build, path):
+    full = os.path.join(build, path)
+    if not os.path.isfile(full):
+        raise Failure(f"{full} is not built")
+    return full
+
+
+def say(line=""):
+    print(f"[run-dialer] {line}" if line else "", flush=True)
+
+
+def print_demo(service):
+    say("Demo account:")
+    say(f"  account {DEMO_ACCOUNT}, PIN {DEMO_PIN}")
+    say(f"  voice server (IAX2) {service.voice_server}: 600 echo, 601 tone, 602 reject, 605 busy")
+    say(f"  web service {service.web_base}")
+    say(f"  to ring the dialer once signed in: {service.ring_command()}")
+    say(f"  server logs: {service.run_dir}/iax2_server.log, web_server.log")
+
+
+def files_holding_pin(run_dir):
+    """The files the dialer wrote that show the PIN: its log and "Phone.ini" anywhere,
+    the prefix's registry as a text value (there it is kept protected)."""
+    token = re.compile(rb"(?<![0-9])%s(?![0-9])" % re.escape(DEMO_PIN.encode()))
+    quoted = re.compile(rb'"%s"' % re.escape(DEMO_PIN.encode()))
+    checks = [(os.path.join(run_dir, "Phone.ini"), token),
+              (os.path.join(run_dir, "wineprefix", "user.reg"), quoted)]
+    checks += [(log, token) for log in glob.glob(os.path.join(run_dir, "*_log.txt"))]
+    holding = []
+    for path, pattern in checks:
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                if pattern.search(f.read()):
+                    holding.append(path)
+    return holding
+
+
+def run_with_display(service, exe):
+    print_demo(service)
+    say(f"starting {exe} on DISPLAY {os.environ['DISPLAY']}; Ctrl-C ends everything")
+    dialer = service.wine(exe)
+    status = dialer.wait()
+    say(f"the dialer exited with status {status}")
+    return 0
+
+
+def run_headless(service, exe, build):
+    walkthrough = built(build, "dialer_walkthrough.exe")
+    shots = os.path.join(service.run_dir, "screenshots")
+    os.makedirs(shots, exist_ok=True)
+    for name in SHOTS:
+        if os.path.exists(os.path.join(shots, name)):
+            os.remove(os.path.join(shots, name))
+    say("no DISPLAY: signing in and calling the echo number on a private virtual display")
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    driver = service.wine(walkthrough, "--dialer", windows_path(exe),
+                          "--account", DEMO_ACCOUNT, "--pin", DEMO_PIN,
+                          "--number", ECHO_NUMBER, "--seconds", str(CALL_SECONDS),
+                          "--shots", windows_path(shots), env=env, stdout=sys.stdout)
+    try:
+        status = driver.wait(timeout=10 * WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failure("the walkthrough did not end")
+    missing = [n for n in SHOTS if not os.path.isfile(os.path.join(shots, n))]
+    leaks = files_holding_pin(service.run_dir)
+    for name in SHOTS:
+        if name not in missing:
+            say(f"screenshot: {os.path.join(shots, name)}")
+    print_demo(service)
+    if leaks:
+        say(f"the PIN appears in {', '.join(leaks)}")
+    if status != 0 or missing or leaks:
+        say(f"the walkthrough failed (status {status}, missing {', '.join(missing) or 'none'})")
+        return 1
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "win64"))
+    parser.add_argument("--run-dir")
+    args = parser.parse_args()
+    headless = not os.environ.get("DISPLAY")
+    run_dir = args.run_dir or os.path.join(ROOT, "build", "run-dialer",
+                                           "headless" if headless else "display")
+    stop_on_signals()
+    try:
+        with LocalService(run_dir) as service:
+            built_exe = built(args.build, "UI/quilloraMain.exe")
+            service.start_servers()
+            exe = service.install_dialer(built_exe)
+            if headless:
+                return run_headless(service, exe, args.build)
+            return run_with_display(service, exe)
+    except Failure as e:
+        say(str(e))
+        return 1
+    except Stop as e:
+        say(f"{e}: everything started is ended")
+        return 130
+    finally:
+        say("servers and Wine ended")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

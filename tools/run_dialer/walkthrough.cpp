@@ -1,0 +1,227 @@
+// dialer_walkthrough: what tools/run-dialer does without a display. Starts the dialer,
+// signs in, calls a number for a few seconds, hangs up and closes the dialer through its
+// own Close button, saving a screenshot of the sign-in window, the signed-in main window
+// and the call, and printing how long the dialer took to show its sign-in window and to
+// sign in.
+//
+//   dialer_walkthrough --dialer EXE --account A --pin P --number N --seconds S --shots DIR
+//                      [--pause-signed-in]
+//
+// --pause-signed-in: once signed in, prints "SIGNED-IN" and the dialer's threads, waits for
+// a line on standard input (the figures script measures the idle dialer meanwhile), prints
+// each thread's processor time over the pause and goes on.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resource.h"
+#include "ui_driver.h"
+
+using namespace ui_driver;
+
+namespace {
+
+struct Options {
+  std::string dialer, account, pin, number, shots;
+  int seconds = 3;
+  bool pause = false;
+};
+
+[[noreturn]] void Fail(const std::string& what, DWORD pid = 0) {
+  std::printf("walkthrough: %s\n", what.c_str());
+  // What the dialer shows instead, e.g. a message box.
+  for (HWND top : pid ? TopWindows(pid) : std::vector<HWND>{}) {
+    std::printf("  window \"%s\" (%s)\n", Text(top).c_str(), ClassName(top).c_str());
+    for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const std::string text = Text(c);
+      const bool readable = !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return ch >= ' ' && ch <= '~';
+      });
+      if (IsWindowVisible(c) && readable)
+        std::printf("    %d \"%s\"\n", GetDlgCtrlID(c), text.c_str());
+    }
+  }
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--pause-signed-in") o.pause = true;
+    else if (a == "--dialer" && hasValue) o.dialer = argv[++i];
+    else if (a == "--account" && hasValue) o.account = argv[++i];
+    else if (a == "--pin" && hasValue) o.pin = argv[++i];
+    else if (a == "--number" && hasValue) o.number = argv[++i];
+    else if (a == "--seconds" && hasValue) o.seconds = std::atoi(argv[++i]);
+    else if (a == "--shots" && hasValue) o.shots = argv[++i];
+    else return false;
+  }
+  return !o.dialer.empty() && !o.account.empty() && !o.pin.empty() && !o.number.empty() &&
+         !o.shots.empty();
+}
+
+double Ms(ULONGLONG from) { return double(GetTickCount64() - from); }
+
+void SetText(HWND control, const std::string& text) {
+  Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Shot(HWND window, const Options& o, const char* name, DWORD pid) {
+  const std::string path = o.shots + "\\" + name;
+  if (!SavePng(CaptureWindow(window), path)) Fail("could not save " + path, pid);
+}
+
+// ---- The dialer's threads, for the figures: where each starts and what processor time
+// it has used.
+
+struct ThreadInfo {
+  std::string start;  // module!+offset of its start address
+  ULONGLONG cpu100ns = 0;
+};
+
+std::string ModuleOf(HANDLE process, ULONG_PTR address) {
+  HMODULE modules[512];
+  DWORD bytes = 0;
+  if (!EnumProcessModules(process, modules, sizeof modules, &bytes)) return "?";
+  for (DWORD i = 0; i < bytes / sizeof(HMODULE); ++i) {
+    MODULEINFO info{};
+    if (!GetModuleInformation(process, modules[i], &info, sizeof info)) continue;
+    const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(info.lpBaseOfDll);
+    if (address >= base && address < base + info.SizeOfImage) {
+      char name[MAX_PATH] = "?";
+      GetModuleBaseNameA(process, modules[i], name, sizeof name);
+      char text[MAX_PATH + 64];
+      std::snprintf(text, sizeof text, "%s+0x%llx (at 0x%llx)", name,
+                    static_cast<unsigned long long>(address - base),
+                    static_cast<unsigned long long>(address));
+      return text;
+    }
+  }
+  return "?";
+}
+
+std::map<DWORD, ThreadInfo> Threads(HANDLE process, DWORD pid) {
+  using QueryFn = NTSTATUS(WINAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+  constexpr THREADINFOCLASS kStartAddress = static_cast<THREADINFOCLASS>(9);
+  std::map<DWORD, ThreadInfo> threads;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return threads;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry)) {
+    if (entry.th32OwnerProcessID != pid) continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+    if (!thread) continue;
+    ThreadInfo info;
+    ULONG_PTR start = 0;
+    if (query && query(thread, kStartAddress, &start, sizeof start, nullptr) == 0)
+      info.start = ModuleOf(process, start);
+    FILETIME created, exited, kernel, user;
+    if (GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+      auto value = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+      info.cpu100ns = value(kernel) + value(user);
+    }
+    CloseHandle(thread);
+    threads[entry.th32ThreadID] = info;
+  }
+  CloseHandle(snap);
+  return threads;
+}
+
+void PauseSignedIn(const Program& dialer) {
+  const auto before = Threads(dialer.Handle(), dialer.Id());
+  const ULONGLONG t0 = GetTickCount64();
+  std::printf("SIGNED-IN threads=%zu\n", before.size());
+  std::fflush(stdout);
+  char line[64];
+  std::fgets(line, sizeof line, stdin);
+  const double seconds = Ms(t0) / 1000.0;
+  for (const auto& [id, now] : Threads(dialer.Handle(), dialer.Id())) {
+    const auto was = before.find(id);
+    const ULONGLONG used = now.cpu100ns - (was == before.end() ? 0 : was->second.cpu100ns);
+    std::printf("THREAD %lu start=%s cpu=%.3f%%\n", static_cast<unsigned long>(id),
+                now.start.c_str(), used / 1e5 / seconds);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::printf("usage: dialer_walkthrough --dialer EXE --account A --pin P --number N "
+                "--seconds S --shots DIR [--pause-signed-in]\n");
+    return 2;
+  }
+  Program dialer;
+  const ULONGLONG started = GetTickCount64();
+  if (!dialer.Start(o.dialer)) Fail("could not start " + o.dialer);
+  const DWORD pid = dialer.Id();
+
+  HWND login = dialer.WaitWindow("Login");
+  if (!login) Fail("no sign-in window", pid);
+  std::printf("sign-in window shown %.0f ms after the start\n", Ms(started));
+  HWND account = WaitControl(login, IDC_ACCOUNT), pin = WaitControl(login, IDC_PIN);
+  HWND loginButton = WaitControl(login, IDC_LOGIN);
+  if (!account || !pin || !loginButton) Fail("the sign-in window lacks its fields", pid);
+  SetText(account, o.account);
+  SetText(pin, o.pin);
+  // The screenshot shows the PIN field: it must show no digit of it.
+  if (Send(pin, EM_GETPASSWORDCHAR) == 0) Fail("the PIN field shows what is typed", pid);
+  Shot(login, o, "sign-in.png", pid);
+
+  const ULONGLONG loginAt = GetTickCount64();
+  PostButtonClick(loginButton);
+  HWND main = nullptr, user = nullptr, balance = nullptr;
+  const bool signedIn = WaitUntil([&] {
+    if (IsWindow(login) || !dialer.Running()) return false;
+    main = FindTopWindow(pid, "quillora");
+    user = main ? FindControl(main, IDC_USERNAME) : nullptr;
+    balance = main ? FindControl(main, IDC_BALANCE) : nullptr;
+    return main && Enabled(main) && user && Text(user) == o.account && balance &&
+           !Text(balance).empty();
+  });
+  if (!signedIn) Fail("not signed in", pid);
+  std::printf("signed in %.0f ms after Login (balance %s)\n", Ms(loginAt), Text(balance).c_str());
+  std::fflush(stdout);
+  if (o.pause) PauseSignedIn(dialer);
+  Shot(main, o, "signed-in.png", pid);
+
+  HWND number = WaitControl(main, IDC_NUMBER), dial = WaitControl(main, IDC_DIAL);
+  HWND clear = WaitControl(main, IDC_CLEAR), status = WaitControl(main, IDC_STATUS);
+  HWND callTime = WaitControl(main, IDC_CALL_TIME), close = WaitControl(main, IDC_CLOSE_APP);
+  if (!number || !dial || !clear || !status || !callTime || !close)
+    Fail("the main window lacks its call controls", pid);
+  SetText(number, o.number);
+  PostButtonClick(dial);
+  if (!WaitUntil([&] { return Text(status) == "Call Accepted"; }))
+    Fail("the call to " + o.number + " was not answered", pid);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "00:%02d", o.seconds);
+  if (!WaitUntil([&] { return Text(callTime) == shown; }))
+    Fail("the call timer did not reach " + std::string(shown), pid);
+  std::printf("call to %s answered; call time %s\n", o.number.c_str(), shown);
+  Shot(main, o, "call.png", pid);
+
+  PostButtonClick(clear);
+  if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) Fail("no hang-up", pid);
+  PostButtonClick(close);
+  DWORD code = 0;
+  if (!dialer.WaitExit(kWait, &code)) Fail("the dialer did not end by its Close button", pid);
+  std::printf("hung up; the dialer closed with exit code %lu\n", static_cast<unsigned long>(code));
+  return 0;
+}
