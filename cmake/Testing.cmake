@@ -12,10 +12,12 @@ set(QUILLORA_ALSA_PACER
 set(QUILLORA_ALSA_CONF "${CMAKE_BINARY_DIR}/alsa/asound.conf")
 configure_file("${CMAKE_SOURCE_DIR}/tools/alsa/asound.conf.in" "${QUILLORA_ALSA_CONF}" @ONLY)
 
-# quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...])
+# quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [DESKTOP])
 # One test program; natively each case is its own ctest entry, under Wine the program is one entry.
+# DESKTOP: it drives windows with real input, so it runs alone among such tests (the mouse,
+# keyboard focus and foreground window are shared by every program on the display).
 function(quillora_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -27,6 +29,9 @@ function(quillora_add_gtest name)
     set_tests_properties(${name} PROPERTIES
       LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+    if(T_DESKTOP)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK quillora_desktop)
+    endif()
   else()
     include(GoogleTest)
     gtest_discover_tests(${name}

@@ -1,0 +1,196 @@
+// Real and posted mouse and keyboard input, and the lock that keeps test programs from
+// mixing their real input on the shared display.
+#include "Agent.h"
+
+namespace ui_driver {
+
+namespace {
+
+// Every program of the Wine prefix sees this name; a test that crashed while holding it
+// leaves it abandoned, which the next waiter takes over.
+constexpr char kDesktopLockName[] = "quillora-ui-driver-desktop";
+// A holder keeps it for one sequence of input and screen reads, never for a whole test.
+constexpr DWORD kDesktopLockWait = 4 * kWait;
+
+HWND Root(HWND w) { return GetAncestor(w, GA_ROOT); }
+
+POINT ToScreen(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  return client;
+}
+
+// The event carries its own position, so a late cursor move cannot send it elsewhere.
+bool SendMouse(POINT screen, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = LONG((screen.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+  in.mi.dy = LONG((screen.y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return SendInput(1, &in, sizeof in) == 1;
+}
+
+bool SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return SendInput(1, &in, sizeof in) == 1;
+}
+
+bool SendUnicodeChar(wchar_t c) {
+  INPUT in[2]{};
+  for (int i = 0; i < 2; ++i) {
+    in[i].type = INPUT_KEYBOARD;
+    in[i].ki.wScan = c;
+    in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
+  }
+  return SendInput(2, in, sizeof in[0]) == 2;
+}
+
+LPARAM KeyLParam(WORD vk, bool up) {
+  const LPARAM scan = LPARAM(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC)) << 16;
+  return 1 | scan | (up ? (LPARAM(3) << 30) : 0);
+}
+
+// The cursor moves there as a real mouse does, once the window is the one under that point.
+bool MoveCursor(HWND window, POINT client) {
+  const POINT p = ToScreen(window, client);
+  HWND root = Root(window);
+  return WaitUntil([&] {
+    HWND at = WindowFromPoint(p);
+    if (!at || Root(at) != root) {
+      SetWindowPos(root, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      return false;
+    }
+    POINT now{};
+    return SetCursorPos(p.x, p.y) && GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+  });
+}
+
+}  // namespace
+
+DesktopLock::DesktopLock() {
+  mutex_ = CreateMutexA(nullptr, FALSE, kDesktopLockName);
+  if (!mutex_) return;
+  const DWORD r = WaitForSingleObject(mutex_, kDesktopLockWait);
+  held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+DesktopLock::~DesktopLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_) CloseHandle(mutex_);
+}
+
+bool BringToFront(HWND top) {
+  top = Root(top);
+  DesktopLock lock;
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return WaitUntil([&] {
+    if (GetForegroundWindow() == top) return true;
+    SetForegroundWindow(top);
+    return false;
+  });
+}
+
+bool Focus(HWND control) {
+  DesktopLock lock;
+  if (!BringToFront(control)) return false;
+  if (FocusedWindow(control) == control) return true;
+  const DWORD target = GetWindowThreadProcessId(control, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  AttachThreadInput(self, target, TRUE);
+  SetFocus(control);
+  AttachThreadInput(self, target, FALSE);
+  return WaitUntil([&] { return FocusedWindow(control) == control; });
+}
+
+POINT Centre(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool MouseMove(HWND window, POINT client) {
+  DesktopLock lock;
+  return BringToFront(window) && MoveCursor(window, client);
+}
+
+// The button event goes in once the cursor is there, and the lock is kept until the program
+// has taken it from its queue, so that nobody else's window or focus gets it meanwhile.
+bool MouseButton(HWND window, POINT client, bool down) {
+  DesktopLock lock;
+  AgentSession agent(window);
+  if (!agent.Box() || !MouseMove(window, client)) return false;
+  volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
+  const LONG before = agent.Box()->*counter;
+  return SendMouse(ToScreen(window, client), down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) &&
+         agent.WaitCount(counter, before, 1);
+}
+
+bool MouseDown(HWND window, POINT client) { return MouseButton(window, client, true); }
+bool MouseUp(HWND window, POINT client) { return MouseButton(window, client, false); }
+
+bool Click(HWND window, POINT client) {
+  DesktopLock lock;
+  return MouseDown(window, client) && MouseUp(window, client);
+}
+
+bool Click(HWND window) { return Click(window, Centre(window)); }
+
+bool PostClick(HWND window, POINT client) {
+  const LPARAM at = MAKELPARAM(client.x, client.y);
+  return PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+         PostMessageA(window, WM_LBUTTONUP, 0, at);
+}
+
+bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) != FALSE; }
+
+// Keys go to the focused window of the foreground thread; the lock is kept until that thread
+// has taken every key-up from its queue.
+bool Type(HWND control, const std::string& text) {
+  DesktopLock lock;
+  if (control && !Focus(control)) return false;
+  AgentSession agent(control ? control : GetForegroundWindow());
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->keyUps;
+  LONG ups = 0;
+  for (char c : text) {
+    const SHORT scan = VkKeyScanA(c);
+    if (scan == -1) {
+      if (!SendUnicodeChar(wchar_t(static_cast<unsigned char>(c)))) return false;
+      ++ups;
+      continue;
+    }
+    const WORD vk = LOBYTE(scan);
+    const bool shift = HIBYTE(scan) & 1;
+    if (shift && !SendKey(VK_SHIFT, false)) return false;
+    const bool ok = SendKey(vk, false) && SendKey(vk, true);
+    if (shift) SendKey(VK_SHIFT, true);
+    if (!ok) return false;
+    ups += shift ? 2 : 1;
+  }
+  return agent.WaitCount(&AgentMailbox::keyUps, before, ups);
+}
+
+bool PressKey(HWND control, WORD vk) {
+  DesktopLock lock;
+  if (control && !Focus(control)) return false;
+  AgentSession agent(control ? control : GetForegroundWindow());
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->keyUps;
+  return SendKey(vk, false) && SendKey(vk, true) && agent.WaitCount(&AgentMailbox::keyUps, before, 1);
+}
+
+bool PostChars(HWND control, const std::string& text) {
+  for (char c : text)
+    if (!PostMessageA(control, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1)) return false;
+  return true;
+}
+
+bool PostKey(HWND control, WORD vk) {
+  return PostMessageA(control, WM_KEYDOWN, vk, KeyLParam(vk, false)) &&
+         PostMessageA(control, WM_KEYUP, vk, KeyLParam(vk, true));
+}
+
+}  // namespace ui_driver

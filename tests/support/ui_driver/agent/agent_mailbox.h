@@ -1,0 +1,32 @@
+// What the driver and its agent inside a program under test share: a named block per
+// program, with one menu question at a time and counters of the input the program took.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace ui_driver {
+
+struct AgentMailbox {
+  volatile LONG asked;     // the question's number, raised by the driver
+  volatile LONG answered;  // the number of the last question answered, set by the agent
+  ULONGLONG menu;          // GetMenuState's arguments
+  UINT item;
+  UINT flags;
+  UINT state;              // its result
+  // Input messages the program's hooked threads took from their queues.
+  volatile LONG keyUps;
+  volatile LONG buttonDowns;
+  volatile LONG buttonUps;
+};
+
+// The posted message that tells the agent a question waits.
+constexpr char kAgentMessage[] = "quillora-ui-driver-agent";
+constexpr char kAgentHook[] = "UiDriverAgentHook";
+
+inline void AgentMailboxName(DWORD pid, char* name, size_t size) {
+  std::snprintf(name, size, "quillora-ui-driver-agent-%lu", static_cast<unsigned long>(pid));
+}
+
+}  // namespace ui_driver

@@ -1,0 +1,52 @@
+// Loaded into a program under test by a message hook of the driver. It answers what only the
+// program's own process can read (under Wine, its menus: user32 keeps them in the process
+// that made them), and counts the input the program takes, so the driver knows when its
+// real input has arrived.
+#include "agent_mailbox.h"
+
+namespace {
+
+// Kept open once found: the driver's block then lives as long as the program.
+ui_driver::AgentMailbox* Mailbox() {
+  static ui_driver::AgentMailbox* box;
+  if (box) return box;
+  char name[64];
+  ui_driver::AgentMailboxName(GetCurrentProcessId(), name, sizeof name);
+  if (HANDLE map = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name))
+    box = static_cast<ui_driver::AgentMailbox*>(
+        MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, sizeof(ui_driver::AgentMailbox)));
+  return box;
+}
+
+void Count(ui_driver::AgentMailbox* box, UINT message) {
+  switch (message) {
+    case WM_KEYUP:
+    case WM_SYSKEYUP: InterlockedIncrement(&box->keyUps); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: InterlockedIncrement(&box->buttonDowns); break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
+  }
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WPARAM wp, LPARAM lp) {
+  static const UINT ask = RegisterWindowMessageA(ui_driver::kAgentMessage);
+  auto* msg = reinterpret_cast<MSG*>(lp);
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    if (ui_driver::AgentMailbox* box = Mailbox()) {
+      if (msg->message == ask) {
+        box->state = GetMenuState(reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(box->menu)),
+                                  box->item, box->flags);
+        InterlockedExchange(&box->answered, box->asked);
+        msg->message = WM_NULL;
+      } else {
+        Count(box, msg->message);
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}

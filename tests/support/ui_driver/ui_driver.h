@@ -1,0 +1,182 @@
+// Drives a Windows program from outside its process, as a user would: starts it, finds its
+// windows and controls, reads them, clicks and types, reads menus and window shapes, takes
+// screenshots and counts its GUI objects. Used by the window tests under tools/wine-run.
+// How each part behaves under Wine is in the README, "Window tests".
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui_driver {
+
+// The bound of every wait. Generous, since a loaded machine makes Wine slow; a wait ends as
+// soon as its condition holds.
+constexpr DWORD kWait = 30000;
+
+// Polls cond until it holds or timeoutMs pass; true when it held.
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = kWait);
+
+// ---- Programs
+
+struct StartOptions {
+  std::vector<std::string> args;  // quoted as needed
+  std::vector<std::string> env;   // "NAME=value", over this process's environment
+  std::string workDir;            // empty: this process's
+};
+
+// GUI objects a process holds; -1 when they could not be counted.
+struct GuiObjects {
+  long gdi = -1;   // bitmaps, brushes, fonts, DCs, regions, ... (stock objects left out)
+  long user = -1;  // under Wine: the windows it owns (see the README)
+};
+
+class DesktopLock;
+
+// A program's start (until its window shows) and its end are under the desktop lock: a
+// window that opens or closes moves the foreground, and with it other programs' real input.
+class Program {
+ public:
+  Program() = default;
+  ~Program();  // ends the program if it still runs
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Start(const std::string& exe, const StartOptions& options = {});
+  HANDLE Handle() const { return process_; }
+  DWORD Id() const { return pid_; }
+  bool Running() const;
+
+  // Its visible top-level window with this title and/or class (either may be null). The
+  // first call ends the start.
+  HWND WaitWindow(const char* title, const char* className = nullptr, DWORD timeoutMs = kWait);
+
+  // Waits for it to exit by itself; true with its exit code when it did.
+  bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+
+  // WM_CLOSE to its top-level windows, a bounded wait, then TerminateProcess. True when it
+  // exited by itself (its exit code in *exitCode).
+  bool End(DWORD graceMs = kWait, DWORD* exitCode = nullptr);
+
+  GuiObjects Objects() const;
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  std::unique_ptr<DesktopLock> starting_;
+};
+
+GuiObjects CountGuiObjects(HANDLE process);
+
+// ---- Windows and controls (every message sent to another process has a bounded wait)
+
+std::vector<HWND> TopWindows(DWORD pid, bool visibleOnly = true);
+HWND FindTopWindow(DWORD pid, const char* title, const char* className = nullptr);
+// The descendant with this dialog id: a direct item first, then items of nested dialogs.
+HWND FindControl(HWND parent, int id);
+HWND WaitControl(HWND parent, int id, DWORD timeoutMs = kWait);
+
+std::string Text(HWND window);  // WM_GETTEXT
+std::string ClassName(HWND window);
+bool Enabled(HWND window);
+bool Visible(HWND window);
+LRESULT Send(HWND window, UINT msg, WPARAM wp = 0, LPARAM lp = 0);  // SendMessageTimeout
+int CheckState(HWND button);   // BM_GETCHECK: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
+UINT ButtonState(HWND button); // BM_GETSTATE: BST_PUSHED, BST_FOCUS, ... | the check state
+HWND FocusedWindow(HWND anyWindowOfThread);  // the keyboard focus of the window's thread
+
+// ---- Input
+//
+// Real input (the mouse, the keyboard focus, the foreground window) is shared by every
+// program on the display, so it is serialised between test programs by a lock that all
+// users of this library take. The functions below take it themselves; a test holds one
+// around a sequence that must not be interleaved (press, screenshot, release).
+class DesktopLock {
+ public:
+  DesktopLock();
+  ~DesktopLock();
+  DesktopLock(const DesktopLock&) = delete;
+  DesktopLock& operator=(const DesktopLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
+// Topmost and foreground, so that real input and screen reads reach it.
+bool BringToFront(HWND top);
+// Gives a control the keyboard focus (its window brought to front first).
+bool Focus(HWND control);
+POINT Centre(HWND window);  // client coordinates
+
+// Real mouse input at a point in the window's client area: the cursor moves there and the
+// button events go through the system's input queue.
+bool MouseMove(HWND window, POINT client);
+bool MouseDown(HWND window, POINT client);
+bool MouseUp(HWND window, POINT client);
+bool Click(HWND window, POINT client);
+bool Click(HWND window);  // at its centre
+// Posted WM_LBUTTONDOWN / WM_LBUTTONUP at a client point: no focus or cursor needed.
+bool PostClick(HWND window, POINT client);
+// BM_CLICK, posted, so that a modal loop the click opens does not hold up the test.
+bool PostButtonClick(HWND button);
+
+// Real keystrokes to a control, focused first (null: to whatever has the focus now, e.g. an
+// open menu). Characters go as the key that types them (with Shift where needed).
+bool Type(HWND control, const std::string& text);
+bool PressKey(HWND control, WORD vk);
+// Posted input, no focus needed: PostChars posts WM_CHAR only; PostKey posts WM_KEYDOWN and
+// WM_KEYUP, which the program's loop translates as it would a real key. The control sees no
+// real key state (GetKeyState).
+bool PostChars(HWND control, const std::string& text);
+bool PostKey(HWND control, WORD vk);
+
+// ---- Menus
+
+// GetMenuState of an item (MF_GRAYED, MF_CHECKED, ...), or -1 when it cannot be read. window
+// is one of the owning thread's windows (the menu's window, or the popup menu window): where
+// the menu cannot be read from outside (Wine), an agent DLL hooked into that thread reads it.
+int MenuItemState(HWND window, HMENU menu, UINT item, UINT byFlag = MF_BYCOMMAND);
+HMENU WindowMenu(HWND top);
+// The popup menu window ("#32768") the program shows, and its menu (MN_GETHMENU).
+HWND WaitPopupMenuWindow(DWORD pid, DWORD timeoutMs = kWait);
+HMENU PopupMenu(HWND popupWindow);
+
+// ---- Window shape
+
+struct Region {
+  int type = ERROR;          // GetWindowRgn's result: NULLREGION, SIMPLEREGION, COMPLEXREGION or ERROR (no region)
+  std::vector<RECT> rects;   // window coordinates
+  bool Contains(int x, int y) const;
+};
+Region WindowRegion(HWND window);
+
+// ---- Pixels
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;  // rows top-down
+  bool Empty() const { return pixels.empty(); }
+  COLORREF At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+  bool Has(COLORREF colour) const;
+};
+
+// The window (or its client area) as it is on screen: brought to front, and read from the
+// screen under the desktop lock once the program has handled what was sent to it and two
+// reads agree. Nothing is redrawn for it: what a program forgot to repaint shows.
+Image CaptureWindow(HWND window);
+Image CaptureClient(HWND window);
+// Captures until the image satisfies ok (bounded); the last capture either way.
+Image WaitCapture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
+                  DWORD timeoutMs = kWait);
+// 8-bit RGB PNG.
+bool SavePng(const Image& image, const std::string& path);
+// <QUILLORA_BUILD_DIR>/screenshots/<test>/<name>.png (folders made); the path written, or
+// empty when it could not be written.
+std::string SaveScreenshot(const Image& image, const std::string& test, const std::string& name);
+
+}  // namespace ui_driver
