@@ -48,10 +48,16 @@ void StartContactForm(WebForm& form, const char* operation) {
 
 // A form that could not even open a session is a request without a reply; the
 // exception must not reach the window code.
-bool SendAndRead(WebForm& form, char* buffer, unsigned limit) {
+bool SendAndRead(WebForm& form, char* buffer, unsigned limit, bool* sent = nullptr) {
   std::memset(buffer, 0, limit + 1);
+  if (sent)
+    *sent = false;
   try {
-    return form.Send() && form.ReadReply(buffer, limit);
+    if (!form.Send())
+      return false;
+    if (sent)
+      *sent = true;
+    return form.ReadReply(buffer, limit);
   } catch (const WebFormException& e) {
     PrintLine(e.Message().c_str());
     buffer[0] = '\0';
@@ -88,14 +94,14 @@ void AddContactFields(WebForm& form, const std::string& nick, const std::string&
 
 }  // namespace
 
-bool RequestAccountCheck(const char* account, const char* resellerId) {
+bool RequestAccountCheck(const char* account, const char* resellerId, bool* sent) {
   WebForm form;
   StartForm(form, kAccountScript);
   form.AddField("con", "checkres");
   form.AddField("acc", account);
   form.AddField("resid", resellerId);
   char reply[kAccountCheckReplyLimit + 1];
-  SendAndRead(form, reply, kAccountCheckReplyLimit);
+  SendAndRead(form, reply, kAccountCheckReplyLimit, sent);
   return IsAccountAccepted(reply);
 }
 

@@ -15,8 +15,9 @@ constexpr unsigned kContactListReplyLimit = 1000;
 constexpr unsigned kGroupListReplyLimit = 500;
 constexpr unsigned kShortReplyLimit = 20;
 
-// True when the service accepts the account ("contact.php", checkres).
-bool RequestAccountCheck(const char* account, const char* resellerId);
+// True when the service accepts the account ("contact.php", checkres). sent, when given,
+// tells whether the request went out at all, apart from how it was answered.
+bool RequestAccountCheck(const char* account, const char* resellerId, bool* sent = nullptr);
 // The balance text as the service sent it, at most 16 bytes; false without a
 // connection or when the request could not be sent or read. It waits waitMs after
 // announcing the request. balance must hold kBalanceReplyLimit + 1 bytes.

@@ -143,6 +143,28 @@ TEST_F(WebServiceTest, AccountCheckNeedsALeadingOneInTheReply) {
   EXPECT_FALSE(RequestAccountCheck("1001", "88"));
 }
 
+// The sign-in tells a request that never left apart from one that was refused.
+TEST_F(WebServiceTest, AccountCheckSaysWhetherTheRequestWentOut) {
+  struct {
+    bool urlOpens, readFails;
+    const char* reply;
+    bool accepted, sent;
+  } cases[] = {
+      {true, false, "1", true, true},
+      {true, false, "0", false, true},
+      {true, true, "1", false, true},
+      {false, false, "1", false, false},
+  };
+  for (const auto& c : cases) {
+    http.urlOpens = c.urlOpens;
+    http.readFails = c.readFails;
+    http.Reply(c.reply);
+    bool sent = !c.sent;
+    EXPECT_EQ(RequestAccountCheck("1001", "88", &sent), c.accepted) << c.reply;
+    EXPECT_EQ(sent, c.sent) << c.urlOpens;
+  }
+}
+
 TEST_F(WebServiceTest, ListFetchesAppendToTheStores) {
   g_Contacts.Add("Kept", "1", "G", "", "", "", "0", "1");
   http.Reply("1|Ann,55,Friends,111,,,1,17|,56,Work,,,,0,18|Cy,57,Work,,,333,3,19;");
