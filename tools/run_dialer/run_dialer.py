@@ -37,12 +37,15 @@ def say(line=""):
     print(f"[run-dialer] {line}" if line else "", flush=True)
 
 
-def print_demo(service):
+def print_demo(service, running):
     say("Demo account:")
     say(f"  account {DEMO_ACCOUNT}, PIN {DEMO_PIN}")
     say(f"  voice server (IAX2) {service.voice_server}: 600 echo, 601 tone, 602 reject, 605 busy")
     say(f"  web service {service.web_base}")
-    say(f"  to ring the dialer once signed in: {service.ring_command()}")
+    if running:
+        say(f"  to ring the dialer once signed in: {service.ring_command()}")
+    else:
+        say("  (both ended with this run; with a DISPLAY, tools/run-dialer keeps them up)")
     say(f"  server logs: {service.run_dir}/iax2_server.log, web_server.log")
 
 
@@ -64,7 +67,7 @@ def files_holding_pin(run_dir):
 
 
 def run_with_display(service, exe):
-    print_demo(service)
+    print_demo(service, True)
     say(f"starting {exe} on DISPLAY {os.environ['DISPLAY']}; Ctrl-C ends everything")
     dialer = service.wine(exe)
     status = dialer.wait()
@@ -90,12 +93,14 @@ def run_headless(service, exe, build):
         status = driver.wait(timeout=10 * WAIT_SECONDS)
     except subprocess.TimeoutExpired:
         raise Failure("the walkthrough did not end")
+    # Ended first: Wine writes the prefix's registry to user.reg when its server ends.
+    service.close()
     missing = [n for n in SHOTS if not os.path.isfile(os.path.join(shots, n))]
     leaks = files_holding_pin(service.run_dir)
     for name in SHOTS:
         if name not in missing:
             say(f"screenshot: {os.path.join(shots, name)}")
-    print_demo(service)
+    print_demo(service, False)
     if leaks:
         say(f"the PIN appears in {', '.join(leaks)}")
     if status != 0 or missing or leaks:
