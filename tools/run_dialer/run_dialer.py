@@ -69,6 +69,7 @@ def files_holding_pin(run_dir):
 def run_with_display(service, exe):
     print_demo(service, True)
     say(f"starting {exe} on DISPLAY {os.environ['DISPLAY']}; Ctrl-C ends everything")
+    service.own_desktop(os.path.basename(exe))
     dialer = service.wine(exe)
     status = dialer.wait()
     say(f"the dialer exited with status {status}")
