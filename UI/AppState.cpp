@@ -15,6 +15,7 @@ bool g_bMicMuted;
 bool g_bSpeakerMuted;
 
 VoiceEngine* g_pVoiceEngine;
+BuddyTree* g_pBuddyTree;
 
 bool g_bInCall;
 bool g_bIncoming;
@@ -32,4 +33,8 @@ HWND g_hCallButton;
 HWND g_hClearButton;
 HWND g_hStatusLabel;
 HWND g_hUserLabel;
+
+HANDLE g_hRingStopEvent;
+VoipStateEvent g_IncomingCall;
+UINT g_nCustomMessage = RegisterWindowMessageA("Corvane_CustomMessage");
 #endif

@@ -6,9 +6,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "voip.h"
 #endif
 
 class VoiceEngine;
+class BuddyTree;
 
 constexpr int kAccountChars = 16;
 constexpr int kPinChars = 16;
@@ -29,6 +32,7 @@ extern bool g_bMicMuted;
 extern bool g_bSpeakerMuted;
 
 extern VoiceEngine* g_pVoiceEngine;  // created once at start, never deleted
+extern BuddyTree* g_pBuddyTree;      // the main window's buddy tree
 
 // Call flags. The call-event handling runs on the UI thread, so these are the UI thread's.
 extern bool g_bInCall;     // a call is placed or an incoming call was answered
@@ -51,4 +55,10 @@ extern HWND g_hCallButton;
 extern HWND g_hClearButton;
 extern HWND g_hStatusLabel;
 extern HWND g_hUserLabel;
+
+extern HANDLE g_hRingStopEvent;        // stops the current incoming call's ring animation
+extern VoipStateEvent g_IncomingCall;  // the ringing incoming call's state event
+// Id of the registered message "Corvane_CustomMessage", the single-instance probe: a
+// running dialer's main window answers it with this id.
+extern UINT g_nCustomMessage;
 #endif

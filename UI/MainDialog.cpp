@@ -1,0 +1,373 @@
+#include "MainDialog.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "AppMessages.h"
+#include "AppModule.h"
+#include "AppState.h"
+#include "CallEvents.h"
+#include "CallTimeText.h"
+#include "DialNumber.h"
+#include "EngineBinding.h"
+#include "KeypadDialog.h"
+#include "LoginDialog.h"
+#include "MessageMap.h"
+#include "MixerControl.h"
+#include "RecentCallList.h"
+#include "RegionFromBitmap.h"
+#include "Settings.h"
+#include "VoiceEngine.h"
+#include "resource.h"
+
+MainDialog g_MainDialog;
+
+namespace {
+constexpr int kChannel = 0;
+constexpr int kMaxTipWidth = 150;
+constexpr char kTitle[] = "quillora";
+constexpr char kAboutItem[] = "About quillora";
+constexpr char kFontFace[] = "MS Sans Serif";
+constexpr int kNumberFontHeight = 20;
+constexpr COLORREF kNumberBackground = 0xD1D1D1;
+constexpr COLORREF kFrameColor = 0xD0A7A0;
+constexpr COLORREF kLabelShadow = 0xD0DFE0;
+constexpr COLORREF kShapeKey = RGB(255, 0, 255);
+constexpr char kCallTimeZero[] = "00:00";
+
+void RedrawNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow) {
+  label.SubclassWindow(item);
+  label.SetBitmap(bitmap);
+  label.SetLook(kFontFace, height, FW_NORMAL, 0, shadow, 0, kLabelShadow, RGB(0, 0, 0));
+}
+}  // namespace
+
+MainDialog::MainDialog() : MappedDialog(IDD_MAIN), TooltipRelay(TTS_NOPREFIX | TTS_BALLOON,
+                                                                 TTF_IDISHWND) {}
+
+MainDialog::~MainDialog() {
+  if (m_font)
+    DeleteObject(m_font);
+}
+
+bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
+  using Map = MessageMap<MainDialog>;
+  static const Map map = {
+      Map::Chain<TooltipRelay>(),
+      Map::Chain<BackgroundSkin>(),
+      Map::OnMessage(WM_INITDIALOG, &MainDialog::OnInitDialog),
+      Map::OnMessage(WM_SIZE, &MainDialog::OnSize),
+      Map::OnMessage(WM_TIMER, &MainDialog::UpdateCallTimer),
+      Map::OnMessage(WM_REFRESH_BALANCE, &MainDialog::RefreshBalance),
+      Map::OnMessage(WM_SET_CLEAR_LOOK, &MainDialog::OnSetClearLook),
+      Map::OnMessage(WM_SYSCOMMAND, &MainDialog::OnSysCommand),
+      Map::OnMessage(WM_CLOSE, &MainDialog::OnClose),
+      Map::OnMessage(g_nCustomMessage, &MainDialog::OnInstanceProbe),
+      Map::OnMessage(WM_RESTORE_AUDIO, &MainDialog::OnRestoreAudio),
+      Map::OnMessage(WM_WINDOWPOSCHANGED, &MainDialog::OnWindowPosChanged),
+      Map::OnMessage(WM_COPYDATA, &MainDialog::OnCopyData),
+      Map::OnMessage(WM_ACTIVATE, &MainDialog::OnActivate),
+      Map::OnMessage(WM_LOGIN_SUCCEEDED, &MainDialog::OnLoginSucceeded),
+      Map::OnMessage(WM_START_RING, &MainDialog::StartRingTone),
+      Map::OnMessage(WM_STOP_RING, &MainDialog::StopRingTone),
+      Map::OnMessage(WM_PAINT, &MainDialog::OnPaint),
+      Map::OnNotify(NM_CUSTOMDRAW, &MainDialog::OnCustomDraw),
+      Map::OnCommand(IDOK, &MainDialog::OnOK),
+      Map::OnCommand(IDC_CLOSE_APP, &MainDialog::OnCloseButton),
+      Map::OnCommand(IDC_MINIMIZE, &MainDialog::OnMinimize),
+      Map::OnCommand(IDC_DIAL, &MainDialog::DialOrAnswer),
+      Map::OnCommand(IDC_CLEAR, &MainDialog::HangupOrClear),
+      Map::OnCommand(IDC_MUTE_MIC, &MainDialog::OnMuteMicrophone),
+      Map::OnCommand(IDC_MUTE_SPEAKER, &MainDialog::OnMuteSpeaker),
+      Map::OnCommand(IDC_SHOW_KEYPAD, &MainDialog::OnShowKeypad),
+      Map::OnCommands(ID_LOGIN, ID_ABOUT, &MainDialog::OnMenuCommand),
+      Map::Chain<FrameSkin<MainDialog>>(),
+      Map::Reflect(),
+  };
+  return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+bool MainDialog::PreTranslateMessage(MSG* msg) {
+  return m_hwnd && IsDialogMessageA(m_hwnd, msg);
+}
+
+bool MainDialog::OnIdle() {
+  return false;
+}
+
+void MainDialog::AttachControls() {
+  m_btnKeypad.SubclassWindow(GetDlgItem(IDC_SHOW_KEYPAD));
+  m_btnKeypad.LoadImages(IDB_KEYPAD_SHOW_NORMAL, IDB_KEYPAD_SHOW_PRESSED);
+  m_btnDial.SubclassWindow(GetDlgItem(IDC_DIAL));
+  m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
+  m_btnClear.SubclassWindow(GetDlgItem(IDC_CLEAR));
+  m_btnClear.LoadImages(IDB_CLEAR_NORMAL, IDB_CLEAR_PRESSED, IDB_CLEAR_DISABLED);
+  m_btnClose.SubclassWindow(GetDlgItem(IDC_CLOSE_APP));
+  m_btnClose.LoadImages(IDB_CLOSE_NORMAL, IDB_CLOSE_PRESSED);
+  m_btnMinimize.SubclassWindow(GetDlgItem(IDC_MINIMIZE));
+  m_btnMinimize.LoadImages(IDB_MINIMIZE_NORMAL, IDB_MINIMIZE_PRESSED);
+  m_btnMuteMic.SubclassWindow(GetDlgItem(IDC_MUTE_MIC));
+  m_btnMuteMic.LoadImages(IDB_MIC_NORMAL, IDB_MIC_MUTED);
+  m_btnMuteMic.SetCheck(0);
+  m_btnMuteSpeaker.SubclassWindow(GetDlgItem(IDC_MUTE_SPEAKER));
+  m_btnMuteSpeaker.LoadImages(IDB_SPEAKER_NORMAL, IDB_SPEAKER_MUTED);
+  m_btnMuteSpeaker.SetCheck(0);
+
+  HWND number = GetDlgItem(IDC_NUMBER);
+  m_editNumber.SubclassWindow(number);
+  LOGFONTA font = {};
+  font.lfHeight = kNumberFontHeight;
+  std::strcpy(font.lfFaceName, kFontFace);
+  m_font = CreateFontIndirectA(&font);
+  SendMessageA(number, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
+  m_editNumber.SetColors(RGB(0, 0, 0), kNumberBackground);
+  SendMessageA(number, EM_LIMITTEXT, kMaxNumberChars, 0);
+
+  SetLabel(m_lblUser, GetDlgItem(IDC_USERNAME), IDB_USERNAME_BACK, 16, false);
+  SetLabel(m_lblStatus, GetDlgItem(IDC_STATUS), IDB_STATUS_BACK, 14, true);
+  SetLabel(m_lblBalanceCaption, GetDlgItem(IDC_BALANCE_LABEL), IDB_BALANCE_LABEL_BACK, 12, false);
+  SetLabel(m_lblBalance, GetDlgItem(IDC_BALANCE), IDB_BALANCE_BACK, 12, false);
+  SetLabel(m_lblCallTime, GetDlgItem(IDC_CALL_TIME), IDB_CALL_TIME_BACK, 12, false);
+  SetWindowTextA(GetDlgItem(IDC_CALL_TIME), kCallTimeZero);
+
+  m_btnMenu.Attach(GetDlgItem(IDC_MENU));
+  m_btnMenu.SetMenu(IDR_MAIN_MENU);
+}
+
+LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
+  SendMessageA(Tooltip().hwnd(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+
+  m_bRestoreDevices = 0;
+  g_bInCall = false;
+  g_hMainWnd = m_hwnd;
+  g_bIncoming = false;
+  m_bKeypadShown = false;
+  g_bMicMuted = false;
+  g_bSpeakerMuted = false;
+
+  RECT r;
+  GetWindowRect(m_hwnd, &r);
+  SetWindowPos(m_hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  HINSTANCE instance = g_AppModule.ResourceInstance();
+  HICON big = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON,
+                                            GetSystemMetrics(SM_CXICON),
+                                            GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  HICON small = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  SendMessageA(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+  if (MessageLoop* loop = g_AppModule.GetMessageLoop()) {
+    loop->AddMessageFilter(this);
+    loop->AddIdleHandler(this);
+  }
+
+  AttachControls();
+
+  // The frame mix-in after the own handlers sees WM_INITDIALOG as well.
+  m.claimed = false;
+  FrameSkin<MainDialog>::Init(kTitle, 25, 25, kFrameColor, 3, 3);
+
+  g_RecentCalls.Reset();
+  AudioDetailsSettings().LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER);
+  StartEngine(IaxEventCallback);
+
+  g_hStatusLabel = GetDlgItem(IDC_STATUS);
+  g_hCallButton = GetDlgItem(IDC_DIAL);
+  g_hClearButton = GetDlgItem(IDC_CLEAR);
+  g_hUserLabel = GetDlgItem(IDC_USERNAME);
+  g_hNumberEdit = GetDlgItem(IDC_NUMBER);
+
+  m_buddyTree.SubclassWindow(GetDlgItem(IDC_BUDDY_TREE));
+
+  m_pKeypad = new KeypadDialog();
+  if (m_pKeypad->Create(m_hwnd))
+    ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
+
+  SetWindowRegionFromBitmap(g_hMainWnd, IDB_MAIN_SHAPE, true, kShapeKey);
+  g_pBuddyTree = &m_buddyTree;
+
+  m_nStartMicLevel = static_cast<int>(g_pVoiceEngine->VE_GetMicVolume());
+  m_nStartSpeakerVolume = static_cast<int>(g_pVoiceEngine->VE_GetSpeakerVolume());
+
+  VolumeDetailsSettings volumes;
+  if (!volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER)) {
+    g_nMicLevel = kDefaultMicLevel;
+    g_nSpeakerVolume = kDefaultSpeakerVolume;
+  }
+  volumes.LoadMuteFlags(g_bMicMuted, g_bSpeakerMuted);
+  if (g_bMicMuted)
+    m_btnMuteMic.SetCheck(1);
+  if (g_bSpeakerMuted)
+    m_btnMuteSpeaker.SetCheck(1);
+  ApplyMicMute();
+  volumes.SaveDeviceChangeFlag(0);
+
+  m_sliderMic.SubclassWindow(GetDlgItem(IDC_MIC_SLIDER));
+  m_sliderMic.SetName("Microphone");
+  m_sliderMic.SetRange(0, 255);
+  m_sliderMic.SetPos(g_nMicLevel, false);
+  m_sliderSpeaker.SubclassWindow(GetDlgItem(IDC_SPEAKER_SLIDER));
+  m_sliderSpeaker.SetName("Speaker");
+  m_sliderSpeaker.SetRange(0, 65530);
+  m_sliderSpeaker.SetPos(g_nSpeakerVolume, false);
+
+  g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(g_nMicLevel));
+  if (!g_SpeakerMixer.SetVolume(static_cast<DWORD>(g_nSpeakerVolume), -1))
+    g_SpeakerMixer.ReopenSetVolume(static_cast<DWORD>(g_nSpeakerVolume));
+
+  ShowWindow(m_hwnd, SW_SHOW);
+  OpenSignInWindow();
+
+  HMENU system = GetSystemMenu(m_hwnd, FALSE);
+  DeleteMenu(system, SC_SIZE, MF_BYCOMMAND);
+  DeleteMenu(system, SC_MAXIMIZE, MF_BYCOMMAND);
+  AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(system, MF_STRING, ID_ABOUT, kAboutItem);
+  return 0;
+}
+
+LRESULT MainDialog::UpdateCallTimer(WindowMessage&) {
+  ++g_nCallSeconds;
+  HWND label = GetDlgItem(IDC_CALL_TIME);
+  SetWindowTextA(label, FormatCallTime(g_nCallSeconds).c_str());
+  RedrawNow(label);
+  return 1;
+}
+
+LRESULT MainDialog::RefreshBalance(WindowMessage&) {
+  return ::RefreshBalance(*this);
+}
+
+void MainDialog::ShowBalance(const char* text) {
+  HWND label = GetDlgItem(IDC_BALANCE);
+  SetWindowTextA(label, text);
+  RedrawNow(label);
+}
+
+void MainDialog::ShowCallTime(const char* text) {
+  SetWindowTextA(GetDlgItem(IDC_CALL_TIME), text);
+}
+
+void MainDialog::RedrawCallTime() {
+  RedrawNow(GetDlgItem(IDC_CALL_TIME));
+}
+
+LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
+  const char* text = reinterpret_cast<const char*>(m.wParam);
+  if (text && std::strcmp(text, "Clear") == 0)
+    m_btnClear.LoadImages(IDB_CLEAR_NORMAL, IDB_CLEAR_PRESSED, IDB_CLEAR_DISABLED);
+  else if (text && std::strcmp(text, "Hangup") == 0)
+    m_btnClear.LoadImages(IDB_HANGUP_NORMAL, IDB_HANGUP_PRESSED, IDB_HANGUP_DISABLED);
+  RedrawNow(g_hClearButton);
+  return 0;
+}
+
+LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
+  // The About box comes with the menu commands; every other command is the system's.
+  if (m.wParam != ID_ABOUT)
+    m.claimed = false;
+  return 0;
+}
+
+LRESULT MainDialog::OnInstanceProbe(WindowMessage&) {
+  return g_nCustomMessage;
+}
+
+LRESULT MainDialog::OnActivate(WindowMessage& m) {
+  // The levels may have been changed outside the dialer meanwhile.
+  DWORD spk = 0;
+  if (!g_SpeakerMixer.GetVolume(spk))
+    g_SpeakerMixer.ReopenGetVolume(spk);
+  unsigned mic = g_pVoiceEngine ? g_pVoiceEngine->VE_GetMicVolume() : 0;
+  if (g_bMicMuted && mic != 0) {
+    m_btnMuteMic.SetCheck(0);
+    g_bMicMuted = false;
+    ApplyMicMute();
+  }
+  if (g_bSpeakerMuted && spk != 0) {
+    m_btnMuteSpeaker.SetCheck(0);
+    g_bSpeakerMuted = false;
+  }
+  if (static_cast<int>(spk) != g_nSpeakerVolume)
+    SendMessageA(m_sliderSpeaker.hwnd(), WM_SET_SLIDER_POS, spk, 0);
+  if (static_cast<int>(mic) != g_nMicLevel)
+    SendMessageA(m_sliderMic.hwnd(), WM_SET_SLIDER_POS, mic, 0);
+  // Only on activation: taking the focus while being deactivated would pull the window
+  // back to the front.
+  if (LOWORD(m.wParam) != WA_INACTIVE)
+    ::SetFocus(g_hNumberEdit);
+  return 1;
+}
+
+LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
+  m_btnMenu.EnableItem(ID_LOGIN, MF_BYCOMMAND | MF_GRAYED);
+  for (UINT id : {ID_CALL_LOG, ID_RECENT_CALLS, ID_OPTIONS, ID_ADD_CONTACT, ID_ADD_GROUP,
+                  ID_LOGOUT})
+    m_btnMenu.EnableItem(id, MF_BYCOMMAND | MF_ENABLED);
+  SetWindowTextA(g_hUserLabel, g_szAccount);
+  RedrawNow(g_hUserLabel);
+  ::SetFocus(g_hNumberEdit);
+  return 1;
+}
+
+LRESULT MainDialog::OnMenuCommand(WindowMessage&) {
+  // The menu's commands come with the windows they open.
+  return 1;
+}
+
+LRESULT MainDialog::OnPaint(WindowMessage& m) {
+  HDC given = reinterpret_cast<HDC>(m.wParam);
+  if (given) {
+    DoPaint(given);
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hwnd, &ps);
+  DoPaint(dc);
+  EndPaint(m_hwnd, &ps);
+  return 0;
+}
+
+void MainDialog::DoPaint(HDC dc) {
+  if (m_bPainting)
+    return;
+  m_bPainting = true;
+  PaintBackground(dc);
+  m_bPainting = false;
+}
+
+void MainDialog::PaintBackground(HDC dc) {
+  HBITMAP bitmap = LoadBitmapA(g_AppModule.ResourceInstance(),
+                               MAKEINTRESOURCEA(IDB_MAIN_BACKGROUND));
+  if (!bitmap)
+    return;
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
+
+LRESULT MainDialog::OnCustomDraw(WindowMessage& m) {
+  const NMCUSTOMDRAW* draw = reinterpret_cast<const NMCUSTOMDRAW*>(m.lParam);
+  return draw->dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+}
+
+LRESULT MainDialog::OnMinimize(WindowMessage&) {
+  ShowWindow(m_hwnd, SW_MINIMIZE);
+  return 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include <windows.h>
+
+#include "BackgroundSkin.h"
+#include "BalanceRefresh.h"
+#include "BuddyTree.h"
+#include "FrameSkin.h"
+#include "MappedDialog.h"
+#include "MenuButton.h"
+#include "MessageLoop.h"
+#include "NumberEdit.h"
+#include "SkinButton.h"
+#include "SkinLabel.h"
+#include "TooltipRelay.h"
+#include "TrackSlider.h"
+
+class KeypadDialog;
+class LoginDialog;
+
+// The dialer's main window (modeless dialog 333) and the application's controller: the
+// number field, the call buttons, mute buttons and level sliders, the labels, the buddy
+// tree and the menu button; it owns the keypad and sign-in windows.
+class MainDialog : public MappedDialog,
+                   public MessageFilter,
+                   public IdleHandler,
+                   public TooltipRelay,
+                   public BackgroundSkin,
+                   public FrameSkin<MainDialog>,
+                   public BalanceLabels {
+public:
+  MainDialog();
+  ~MainDialog() override;
+
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+  bool PreTranslateMessage(MSG* msg) override;
+  bool OnIdle() override;
+
+  // BalanceLabels, for the balance refresh.
+  void ShowBalance(const char* text) override;
+  void ShowCallTime(const char* text) override;
+  void RedrawCallTime() override;
+
+  LRESULT OnInitDialog(WindowMessage& m);
+  LRESULT OnSize(WindowMessage& m);
+  LRESULT UpdateCallTimer(WindowMessage& m);
+  LRESULT RefreshBalance(WindowMessage& m);
+  LRESULT OnSetClearLook(WindowMessage& m);
+  LRESULT OnSysCommand(WindowMessage& m);
+  LRESULT OnClose(WindowMessage& m);
+  LRESULT OnInstanceProbe(WindowMessage& m);
+  LRESULT OnRestoreAudio(WindowMessage& m);
+  LRESULT OnWindowPosChanged(WindowMessage& m);
+  LRESULT OnCopyData(WindowMessage& m);
+  LRESULT OnActivate(WindowMessage& m);
+  LRESULT OnLoginSucceeded(WindowMessage& m);
+  LRESULT StartRingTone(WindowMessage& m);
+  LRESULT StopRingTone(WindowMessage& m);
+  LRESULT OnPaint(WindowMessage& m);
+  LRESULT OnCustomDraw(WindowMessage& m);
+  LRESULT OnOK(WindowMessage& m);
+  LRESULT OnCloseButton(WindowMessage& m);
+  LRESULT OnMinimize(WindowMessage& m);
+  LRESULT DialOrAnswer(WindowMessage& m);
+  LRESULT HangupOrClear(WindowMessage& m);
+  LRESULT OnMuteMicrophone(WindowMessage& m);
+  LRESULT OnMuteSpeaker(WindowMessage& m);
+  LRESULT OnShowKeypad(WindowMessage& m);
+  LRESULT OnMenuCommand(WindowMessage& m);
+
+  void CloseAndQuit(int exitCode);
+  void RestoreDefaultDevices();
+
+  SkinButton m_btnClear, m_btnDial, m_btnKeypad, m_btnClose, m_btnMinimize;
+  SkinButton m_btnMuteMic, m_btnMuteSpeaker;
+  NumberEdit m_editNumber;
+  SkinLabel m_lblUser, m_lblStatus, m_lblBalanceCaption, m_lblBalance, m_lblCallTime;
+  bool m_bKeypadShown = false;
+  MenuButton m_btnMenu;
+  TrackSlider m_sliderMic, m_sliderSpeaker;
+  BuddyTree m_buddyTree;
+  LoginDialog* m_pLoginDialog = nullptr;  // owned; none while no sign-in window is open
+  KeypadDialog* m_pKeypad = nullptr;      // owned
+  HFONT m_font = nullptr;                 // the number field's, owned
+  bool m_bPainting = false;
+  int m_nStartMicLevel = 0;               // the voice engine's levels when the dialer started
+  int m_nStartSpeakerVolume = 0;
+  char m_szRingFile[MAX_PATH] = {};       // the ring-tone file while the phone rings
+  char m_szSavedPlayback[MAX_PATH] = {};  // device names handed over by WM_COPYDATA
+  char m_szSavedRecord[MAX_PATH] = {};
+  int m_bRestoreDevices = 0;
+
+private:
+  void AttachControls();
+  // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
+  void CloseDown(int exitCode);
+  void OpenSignInWindow();
+  void PlaceKeypad(int x, int y);
+  void DoPaint(HDC dc);
+  void PaintBackground(HDC dc);
+  // Refuses with a message what the engine cannot take whole; true when dialled.
+  bool PlaceCall(const char* digits);
+  void ApplyMicMute();
+};
+
+// The one main window of the process.
+extern MainDialog g_MainDialog;
+
+// Small window functions of the call handling, on the UI thread.
+// Enables or disables the Dial button, redraws it, and gives the number field the focus
+// with the caret at its end.
+void EnableCallButton(bool on);
+// Sets and redraws the status label.
+void SetStatusText(const char* text);
+// "Clear", "Hangup" or "Reject": the Clear button's look, by WM_SET_CLEAR_LOOK to the main
+// window (posted when called from another thread).
+void SetClearButtonLook(const char* text);

@@ -1,0 +1,222 @@
+// The call controls of the main window: Dial/Answer, Clear/Hangup, the mute buttons, and
+// the small window functions the call handling shares.
+#include "MainDialog.h"
+
+#include <string>
+
+#include "AppMessages.h"
+#include "AppState.h"
+#include "CallButtons.h"
+#include "CallEvents.h"
+#include "DialNumber.h"
+#include "DialString.h"
+#include "EngineBinding.h"
+#include "HttpTransport.h"
+#include "MixerControl.h"
+#include "RecentCallList.h"
+#include "Settings.h"
+#include "VoiceEngine.h"
+#include "resource.h"
+
+namespace {
+constexpr int kChannel = 0;
+constexpr int kFieldReadChars = 63;
+constexpr DWORD kOfflineNoticeMs = 1000;
+constexpr int kUnmutedMicLevel = 169;
+constexpr int kUnmutedSpeakerVolume = 43253;
+
+constexpr char kNoConnection[] = "No internet connection detected. Please connect and try again";
+constexpr char kNothingToDial[] = "Please dial a number before making a call.";
+constexpr char kTooLongToDial[] =
+    "The voice server's address is too long to call this number. Please check the address "
+    "in Phone.ini.";
+constexpr char kCannotCall[] = "Cannot call";
+constexpr char kError[] = "Error";
+constexpr char kClearLook[] = "Clear";
+constexpr char kHangupLook[] = "Hangup";
+
+void RedrawNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void SetTextNow(HWND window, const char* text) {
+  SetWindowTextA(window, text);
+  RedrawNow(window);
+}
+
+std::string NumberFieldText() {
+  char text[kFieldReadChars + 1] = {};
+  GetWindowTextA(g_hNumberEdit, text, sizeof text);
+  return text;
+}
+
+// Sending and playout of the voice engine for a call that starts now.
+void StartCallMedia() {
+  if (!g_bMicMuted) {
+    g_pVoiceEngine->VE_SetAGCStatus(0);
+    g_pVoiceEngine->VE_StartSend(kChannel);
+  }
+  if (!g_bSpeakerMuted)
+    g_pVoiceEngine->VE_StartPlayout(kChannel);
+}
+
+void StopRingAnimation() {
+  if (g_hRingStopEvent)
+    SetEvent(g_hRingStopEvent);
+  g_nRingFrame = -1;
+}
+}  // namespace
+
+void EnableCallButton(bool on) {
+  EnableWindow(g_hCallButton, on);
+  RedrawNow(g_hCallButton);
+  SetFocus(g_hNumberEdit);
+  int length = GetWindowTextLengthA(g_hNumberEdit);
+  SendMessageA(g_hNumberEdit, EM_SETSEL, length, length);
+}
+
+void SetStatusText(const char* text) {
+  SetTextNow(g_hStatusLabel, text);
+}
+
+void SetClearButtonLook(const char* text) {
+  if (!g_hMainWnd)
+    return;
+  if (GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId())
+    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+  else
+    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+}
+
+LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
+  switch (DialButtonAction(g_bInCall, g_bIncoming)) {
+  case DialAction::Nothing:
+    return 0;
+  case DialAction::Answer:
+    StopRingAnimation();
+    g_bIncoming = true;
+    g_bInCall = true;
+    SendMessageA(m_hwnd, WM_STOP_RING, 0, 0);
+    AcceptIncomingCall();
+    StartCallMedia();
+    g_nRingFrame = -1;
+    return 0;
+  case DialAction::Dial:
+    break;
+  }
+
+  std::string text = StripDialPrefix(NumberFieldText());
+  SetWindowTextA(g_hNumberEdit, "");
+  SetTextNow(g_hNumberEdit, text.c_str());
+  if (!IsInternetConnected()) {
+    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
+    return 0;
+  }
+  std::string digits = ToDialDigits(text);
+  if (digits.empty()) {
+    MessageBoxA(m_hwnd, kNothingToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  // The engine takes a target of at most 127 characters; a cut one would call someone
+  // else, or no one.
+  std::string dial;
+  if (!MakeDialString(g_szAccount, g_szPin, g_szServer, digits, dial)) {
+    MessageBoxA(m_hwnd, kTooLongToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+
+  EnableCallButton(false);
+  SetClearButtonLook(kHangupLook);
+  SelectCodec(g_nConnection);
+  g_bInCall = true;
+  voip_place_call(dial.c_str());
+  StartCallMedia();
+  g_RecentCalls.Add(dial);
+  return 0;
+}
+
+LRESULT MainDialog::HangupOrClear(WindowMessage&) {
+  ClearSteps steps = ClearButtonSteps(g_bInCall, g_bIncoming, IsInternetConnected());
+  if (steps.clearOnly) {
+    SetTextNow(g_hNumberEdit, "");
+    SetTextNow(g_hStatusLabel, "");
+  } else {
+    StopRingAnimation();
+    if (steps.reject) {
+      g_bIncoming = false;
+      g_bInCall = false;
+      SendMessageA(m_hwnd, WM_STOP_RING, 0, 0);
+      RejectIncomingCall();
+    }
+    if (steps.hangup)
+      voip_hangup_selected_call();
+    if (steps.stopMedia) {
+      g_pVoiceEngine->VE_StopSend(kChannel);
+      g_pVoiceEngine->VE_StopPlayout(kChannel);
+    }
+    if (steps.status)
+      SetStatusText(steps.status);
+    if (steps.status == kConnectionLostText)
+      Sleep(kOfflineNoticeMs);  // long enough to read before the line is emptied
+
+    SetStatusText("");
+    EnableCallButton(true);
+    SetClearButtonLook(kClearLook);
+    RedrawNow(g_hClearButton);
+    g_bIncoming = false;
+    g_bInCall = false;
+    SendMessageA(m_hwnd, WM_REFRESH_BALANCE, 0, 0);
+  }
+  SetWindowTextA(g_hNumberEdit, "");
+  SetFocus(g_hNumberEdit);
+  return 0;
+}
+
+LRESULT MainDialog::OnMuteSpeaker(WindowMessage&) {
+  g_bSpeakerMuted = !g_bSpeakerMuted;
+  if (g_bSpeakerMuted) {
+    if (!g_SpeakerMixer.SetVolume(0, -1))
+      g_SpeakerMixer.ReopenSetVolume(0);
+    m_sliderSpeaker.SetPos(0, true);
+    m_btnMuteSpeaker.SetCheck(1);
+    if (g_bInCall)
+      g_pVoiceEngine->VE_StopPlayout(kChannel);
+  } else {
+    if (g_bInCall)
+      g_pVoiceEngine->VE_StartPlayout(kChannel);
+    if (!g_SpeakerMixer.SetVolume(kUnmutedSpeakerVolume, -1))
+      g_SpeakerMixer.ReopenSetVolume(kUnmutedSpeakerVolume);
+    m_sliderSpeaker.SetPos(kUnmutedSpeakerVolume, true);
+    m_btnMuteSpeaker.SetCheck(0);
+  }
+  SetFocus(g_hNumberEdit);
+  return 0;
+}
+
+LRESULT MainDialog::OnMuteMicrophone(WindowMessage&) {
+  g_bMicMuted = !g_bMicMuted;
+  ApplyMicMute();
+  if (g_bMicMuted) {
+    if (g_bInCall)
+      g_pVoiceEngine->VE_SetMicVolume(0);
+    m_sliderMic.SetPos(0, true);
+    m_btnMuteMic.SetCheck(1);
+    g_pVoiceEngine->VE_StopSend(kChannel);
+  } else {
+    if (g_bInCall) {
+      g_pVoiceEngine->VE_SetAGCStatus(0);
+      g_pVoiceEngine->VE_StartSend(kChannel);
+    }
+    g_pVoiceEngine->VE_SetMicVolume(kUnmutedMicLevel);
+    m_sliderMic.SetPos(kUnmutedMicLevel, true);
+    m_btnMuteMic.SetCheck(0);
+  }
+  SetFocus(g_hNumberEdit);
+  return 0;
+}
+
+// The voice engine carries no call audio: what the peer hears is the call engine's
+// capture, so that is what muting silences, in a call or before one.
+void MainDialog::ApplyMicMute() {
+  voip_set_input_muted(g_bMicMuted ? 1 : 0);
+}

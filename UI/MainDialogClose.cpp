@@ -1,0 +1,128 @@
+// The main window's ways out, and what it keeps for them: the levels read at start and the
+// default sound devices handed over by WM_COPYDATA.
+#include "MainDialog.h"
+
+#include <cstring>
+
+#include "AppDirectory.h"
+#include "AppMessages.h"
+#include "AppState.h"
+#include "DeviceHandOver.h"
+#include "EngineBinding.h"
+#include "KeypadDialog.h"
+#include "Logger.h"
+#include "LoginDialog.h"
+#include "PhoneIni.h"
+#include "RecentCallList.h"
+#include "RegistryValue.h"
+#include "Settings.h"
+#include "SoundMapper.h"
+#include "VoiceEngine.h"
+#include "resource.h"
+
+namespace {
+constexpr int kChannel = 0;
+constexpr DWORD kHangupWaitMs = 1000;
+constexpr char kSearchPage[] = "search.htm";
+}  // namespace
+
+// Enter with the focus outside the number field. The Dial button is no default button, so
+// nothing is meant by it: ending the program here would skip the hang-up and every save.
+LRESULT MainDialog::OnOK(WindowMessage&) {
+  return 0;
+}
+
+LRESULT MainDialog::OnCloseButton(WindowMessage& m) {
+  CloseDown(m.CommandId());
+  return 0;
+}
+
+LRESULT MainDialog::OnClose(WindowMessage&) {
+  CloseDown(0);
+  DestroyWindow();
+  PostQuitMessage(0);
+  return 0;
+}
+
+// The one way out that saves: the Close button, the system menu's Close and Alt+F4.
+void MainDialog::CloseDown(int exitCode) {
+  DeleteFileA((GetAppDirectory() + "\\" + kSearchPage).c_str());
+
+  // The list mirrors the file only while signed in: it is read from the file at sign-in
+  // and emptied at log-out, when writing it would wipe the numbers kept for next time.
+  if (!g_bLoggedOut)
+    SaveRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
+
+  if (g_bInCall || g_bIncoming) {
+    voip_hangup_selected_call();
+    g_pVoiceEngine->VE_StopPlayout(kChannel);
+    Sleep(kHangupWaitMs);
+    g_bInCall = false;
+    SetClearButtonLook("Clear");
+  }
+
+  VolumeDetailsSettings volumes;
+  volumes.SaveVolumes(kVolumeDetailsKey, "", HKEY_CURRENT_USER);
+  volumes.SaveMuteFlags(g_bMicMuted, g_bSpeakerMuted);
+
+  g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(m_nStartMicLevel));
+  g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
+  if (m_bRestoreDevices)
+    RestoreDefaultDevices();
+
+  // Hangs up, gives the hang-up a second to leave and ends the engine thread (bounded).
+  StopEngine();
+
+  delete m_pLoginDialog;
+  m_pLoginDialog = nullptr;
+  if (m_pKeypad)
+    m_pKeypad->DestroyWindow();
+  delete m_pKeypad;
+  m_pKeypad = nullptr;
+
+  CloseAndQuit(exitCode);
+  voip_clear_registrations();
+}
+
+void MainDialog::CloseAndQuit(int exitCode) {
+  ClearLogFile(GetLogger());
+  DestroyWindow();
+  PostQuitMessage(exitCode);
+}
+
+LRESULT MainDialog::OnRestoreAudio(WindowMessage&) {
+  g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(m_nStartMicLevel));
+  g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
+  if (m_bRestoreDevices)
+    RestoreDefaultDevices();
+  if (m_pKeypad)
+    m_pKeypad->DestroyWindow();
+  delete m_pKeypad;
+  m_pKeypad = nullptr;
+  return 0;
+}
+
+void MainDialog::RestoreDefaultDevices() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSoundMapperKey, 0, KEY_ALL_ACCESS, &key) !=
+      ERROR_SUCCESS)
+    return;
+  if (m_szSavedPlayback[0])
+    WriteRegString(key, "Playback", m_szSavedPlayback);
+  if (m_szSavedRecord[0])
+    WriteRegString(key, "Record", m_szSavedRecord);
+  RegCloseKey(key);
+}
+
+LRESULT MainDialog::OnCopyData(WindowMessage& m) {
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const COPYDATASTRUCT* copy = reinterpret_cast<const COPYDATASTRUCT*>(m.lParam);
+  DeviceHandOver devices;
+  if (!copy || !ReadDeviceHandOver(copy->lpData, copy->cbData, devices))
+    return FALSE;
+  // Both names fit: the text holds at most kMaxHandOverChars characters.
+  std::strcpy(m_szSavedPlayback, devices.playback.c_str());
+  std::strcpy(m_szSavedRecord, devices.record.c_str());
+  m_bRestoreDevices = 1;
+  return TRUE;
+}
