@@ -24,7 +24,6 @@
 MainDialog g_MainDialog;
 
 namespace {
-constexpr int kChannel = 0;
 constexpr int kMaxTipWidth = 150;
 constexpr char kTitle[] = "quillora";
 constexpr char kAboutItem[] = "About quillora";
@@ -35,10 +34,6 @@ constexpr COLORREF kFrameColor = 0xD0A7A0;
 constexpr COLORREF kLabelShadow = 0xD0DFE0;
 constexpr COLORREF kShapeKey = RGB(255, 0, 255);
 constexpr char kCallTimeZero[] = "00:00";
-
-void RedrawNow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
 
 void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow) {
   label.SubclassWindow(item);

@@ -107,6 +107,8 @@ private:
 extern MainDialog g_MainDialog;
 
 // Small window functions of the call handling, on the UI thread.
+// Invalidates, erases and repaints the window at once.
+void RedrawNow(HWND window);
 // Enables or disables the Dial button, redraws it, and gives the number field the focus
 // with the caret at its end.
 void EnableCallButton(bool on);

@@ -35,10 +35,6 @@ constexpr char kError[] = "Error";
 constexpr char kClearLook[] = "Clear";
 constexpr char kHangupLook[] = "Hangup";
 
-void RedrawNow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
   RedrawNow(window);
@@ -66,6 +62,10 @@ void StopRingAnimation() {
   g_nRingFrame = -1;
 }
 }  // namespace
+
+void RedrawNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
 
 void EnableCallButton(bool on) {
   EnableWindow(g_hCallButton, on);
