@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Enter with the focus outside the number field: Windows sends the window IDOK, since the
 // skinned Dial button is no default button (Wine presses Dial instead, which with an empty
-// field only says so). Either way the program goes on.
-TEST_F(MainWindow, EnterOutsideTheNumberFieldDoesNotEndTheProgram) {
+// field only says so). Either way the program goes on; so it does after Esc.
+TEST_F(MainWindow, EnterOutsideTheNumberFieldAndEscEndNothing) {
   Program dialer;
   HWND main = Start(dialer);
   ASSERT_NE(main, nullptr);
@@ -205,6 +205,7 @@ TEST_F(MainWindow, EnterOutsideTheNumberFieldDoesNotEndTheProgram) {
       [&] { PostKey(FindControl(main, kClear), VK_RETURN); },
       [&] { PostKey(FindControl(main, kMuteMic), VK_RETURN); },
       [&] { PostMessageA(main, WM_COMMAND, IDOK, 0); },
+      [&] { PostKey(FindControl(main, kNumber), VK_ESCAPE); },
   };
   for (size_t i = 0; i < enters.size(); ++i) {
     SCOPED_TRACE(i);
@@ -233,6 +234,18 @@ TEST_F(MainWindow, ClearWithNothingGoingOnEmptiesTheNumber) {
   ASSERT_TRUE(WaitUntil([&] { return Text(number) == "5551234"; }));
   ASSERT_TRUE(PostButtonClick(FindControl(main, kClear)));
   EXPECT_TRUE(WaitUntil([&] { return Text(number).empty(); }));
+}
+
+TEST_F(MainWindow, CallTimeCountsTheMinuteInProgress) {
+  Program dialer;
+  HWND main = Start(dialer);
+  ASSERT_NE(main, nullptr);
+  HWND label = FindControl(main, kCallTime);
+  PostMessageA(main, WM_TIMER, 275, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Text(label) == "00:01"; }));
+  for (int i = 0; i < 59; ++i)
+    PostMessageA(main, WM_TIMER, 275, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Text(label) == "00:02"; }));
 }
 
 TEST_F(MainWindow, KeypadDocksRightAndMovesLeftNearTheScreensEdge) {
