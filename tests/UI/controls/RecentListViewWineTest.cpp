@@ -2,8 +2,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "Canvas.h"
 #include "ControlHost.h"
 #include "RecentListView.h"
 
@@ -78,4 +81,36 @@ TEST(RecentListViewColumns, AListWithoutColumnsStillKeepsTheUserValue) {
   const uint32_t* records = l.Records(0);
   ASSERT_NE(records, nullptr);
   EXPECT_EQ(records[3], 77u);
+}
+
+namespace {
+// The list's rows as drawn into a picture.
+std::vector<COLORREF> Picture(HWND list) {
+  RECT r = {};
+  GetClientRect(list, &r);
+  Canvas canvas(r.right, r.bottom);
+  SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT | PRF_ERASEBKGND);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(canvas.At(x, y));
+  return pixels;
+}
+}  // namespace
+
+// Its cells keep the list's own colours, so the custom drawing must change nothing.
+TEST(RecentListViewDrawing, ItemsDrawLikeThoseOfAPlainList) {
+  ListHost skinned(true, 2), plain(true, 2);
+  HWND plainList = plain.list.UnsubclassWindow();
+  for (int i = 0; i < 3; ++i) {
+    skinned.list.InsertItem(-1, "0123456789", 0);
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = i;
+    item.pszText = const_cast<char*>("0123456789");
+    SendMessageA(plainList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  const auto drawn = Picture(skinned.list.hwnd());
+  EXPECT_TRUE(drawn == Picture(plainList));
+  EXPECT_GT(std::count(drawn.begin(), drawn.end(), GetSysColor(COLOR_WINDOWTEXT)), 0)
+      << "the rows were drawn";
 }
