@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "AppState.h"
@@ -158,5 +159,37 @@ TEST_F(SkinButtonTest, CheckModes) {
 
     EXPECT_EQ(b.button.SetCheck(1), c.setCheckTakes);
     EXPECT_EQ(b.button.GetCheck(), c.setCheckTakes);
+  }
+}
+
+TEST_F(SkinButtonTest, GivenFocusFaceShowsWhenFocusedAndOnRingFrameTwo) {
+  const SIZE size = BitmapSize(IDB_DIAL_NORMAL);
+  ASSERT_EQ(BitmapSize(IDB_CLEAR_NORMAL).cx, size.cx);
+  ButtonHost b(BS_PUSHBUTTON, size);
+  ASSERT_TRUE(b.button.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED,
+                                  IDB_CLEAR_NORMAL));
+  const auto focus = ExpectedFace(IDB_CLEAR_NORMAL, size);
+  EXPECT_TRUE(b.Draw(ODS_FOCUS) == focus);
+  EXPECT_TRUE(b.Draw(ODS_FOCUS | ODS_DISABLED) == ExpectedFace(IDB_DIAL_DISABLED, size))
+      << "disabled comes before focus";
+  g_hCallButton = b.button.hwnd();
+  g_nRingFrame = 2;
+  EXPECT_TRUE(b.Draw(0) == focus);
+}
+
+// Stretched or shrunk, a face shows only its own colours: key pixels stay out and no
+// pixel is a mix of the key and its neighbours.
+TEST_F(SkinButtonTest, ResizedFaceDrawsOnlyItsOwnColours) {
+  const SIZE source = BitmapSize(IDB_DIAL_NORMAL);
+  const auto sourcePixels = ExpectedFace(IDB_DIAL_NORMAL, source);
+  const std::set<COLORREF> own(sourcePixels.begin(), sourcePixels.end());
+  const SIZE sizes[] = {{source.cx * 2 + 3, source.cy * 2 + 1}, {source.cx - 9, source.cy - 5}};
+  for (const SIZE& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+    ButtonHost b(BS_PUSHBUTTON, size);
+    ASSERT_TRUE(b.button.LoadImages(IDB_DIAL_NORMAL));
+    const auto drawn = b.Draw(0);
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), kBackground), 0) << "the corners are cut";
+    for (COLORREF c : drawn) ASSERT_EQ(own.count(c), 1u) << std::hex << c;
   }
 }
