@@ -34,20 +34,29 @@ from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, Failure, LocalService, 
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def wine_pid(run_dir, exe_name):
-    """The Linux pid of the Wine process running exe_name in the run folder's prefix."""
+def prefix_processes(run_dir):
+    """{Linux pid: program name} of every process of the run folder's Wine prefix (the
+    wineserver, Wine's own services, the driver and the dialer)."""
     prefix = f"WINEPREFIX={os.path.join(run_dir, 'wineprefix')}".encode()
+    found = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                argv0 = f.read().split(b"\0")[0]
-            if not argv0.lower().replace(b"\\", b"/").endswith(exe_name.lower().encode()):
-                continue
             with open(f"/proc/{pid}/environ", "rb") as f:
-                if prefix in f.read().split(b"\0"):
-                    return int(pid)
+                if prefix not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv0 = f.read().split(b"\0")[0].decode(errors="replace")
+            found[int(pid)] = os.path.basename(argv0.replace("\\", "/"))
         except OSError:
             continue
+    return found
+
+
+def wine_pid(run_dir, exe_name):
+    """The Linux pid of the Wine process running exe_name in the run folder's prefix."""
+    for pid, name in prefix_processes(run_dir).items():
+        if name.lower() == exe_name.lower():
+            return pid
     raise Failure(f"no Wine process of {exe_name}")
 
 
@@ -92,7 +101,7 @@ def private_memory(pid):
 
 def read_line(proc, prefix, lines):
     while True:
-        line = proc.stdout.readline()
+        line = proc.stdout.readline().decode(errors="replace")
         if not line:
             raise Failure("the walkthrough ended early:\n" + "".join(lines))
         lines.append(line)
@@ -120,12 +129,18 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
     if measure:
         pid = wine_pid(service.run_dir, "quilloraMain.exe")
         driver = wine_pid(service.run_dir, "dialer_walkthrough.exe")
+        others = {p: n for p, n in prefix_processes(service.run_dir).items() if p != pid}
         before, threads_before = cpu_ticks(f"/proc/{pid}/stat"), thread_ticks(pid)
+        others_before = {p: cpu_ticks(f"/proc/{p}/stat") for p in others}
         t0 = time.monotonic()
         time.sleep(idle_seconds)
         elapsed = time.monotonic() - t0
         after, threads_after = cpu_ticks(f"/proc/{pid}/stat"), thread_ticks(pid)
         result["cpu"] = (after - before) / TICKS / elapsed * 100
+        result["others"] = sorted(
+            ((others[p], (cpu_ticks(f"/proc/{p}/stat") - t) / TICKS / elapsed * 100)
+             for p, t in others_before.items() if os.path.exists(f"/proc/{p}")),
+            key=lambda t: -t[1])
         result["threads"] = sorted(
             ((name, (ticks - threads_before.get(tid, (name, 0))[1]) / TICKS / elapsed * 100, tid)
              for tid, (name, ticks) in threads_after.items()), key=lambda t: -t[1])
@@ -139,8 +154,7 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
     rest = proc.stdout.read().decode(errors="replace")
     result["windows_threads"] = [l for l in rest.splitlines() if l.startswith("THREAD")]
     if proc.wait() != 0:
-        raise Failure("the walkthrough failed:\n" + "".join(l.decode() if isinstance(l, bytes)
-                                                              else l for l in lines) + rest)
+        raise Failure("the walkthrough failed:\n" + "".join(lines) + rest)
     return result
 
 
@@ -157,8 +171,12 @@ def main():
             service.start_servers()
             exe = service.install_dialer(os.path.join(args.build, "UI", "quilloraMain.exe"))
             walkthrough = os.path.join(args.build, "dialer_walkthrough.exe")
-            runs = [one_run(service, exe, walkthrough, args.idle_seconds, i == args.runs - 1)
-                    for i in range(args.runs)]
+            service.reg("query", "HKCU\\Software\\Wine")  # a new prefix is made outside the figures
+            runs = []
+            for i in range(args.runs):
+                service.end_wine()  # each run starts Wine afresh
+                runs.append(one_run(service, exe, walkthrough, args.idle_seconds,
+                                    i == args.runs - 1))
     except Failure as e:
         print(f"figures: {e}")
         return 1
@@ -186,6 +204,9 @@ def report(runs, args):
             print(f"  Linux thread {tid} {name}: {share:.2f}%")
     for line in last["windows_threads"]:
         print(f"  {line}")
+    print("  the prefix's other processes meanwhile (the wineserver works for the dialer's calls):")
+    for name, share in last["others"]:
+        print(f"    {name}: {share:.2f}%")
     total, largest = last["memory"]
     print(f"private memory signed in: {total / 1024:.1f} MB ({last['status']})")
     for name, kb in largest.items():

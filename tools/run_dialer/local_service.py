@@ -167,25 +167,35 @@ class LocalService:
         full_env = dict(os.environ if env is None else env, QUILLORA_BUILD_DIR=self.run_dir)
         return self._spawn([WINE_RUN, exe, *args], env=full_env, stdout=stdout, stdin=stdin)
 
+    def reg(self, *args):
+        """Runs Wine's reg.exe in the prefix (making the prefix first when it is new)."""
+        reg = glob.glob("/usr/lib/*/wine/x86_64-windows/reg.exe")
+        if not reg:
+            raise Failure("Wine's reg.exe is missing")
+        self.wine_used = True
+        return subprocess.run([WINE_RUN, reg[0], *args],
+                              env=dict(os.environ, QUILLORA_BUILD_DIR=self.run_dir),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode
+
     def own_desktop(self, exe_name):
         """tools/wine-run puts every program of a prefix in one virtual desktop, which the
         tests need; on a user's display the dialer gets a desktop of its own instead, a
         name without a virtual size: the display itself."""
-        key = f"HKCU\\Software\\Wine\\AppDefaults\\{exe_name}\\Explorer"
         user_reg = os.path.join(self.run_dir, "wineprefix", "user.reg")
         if os.path.exists(user_reg):
             with open(user_reg, encoding="latin-1") as f:
                 if f"AppDefaults\\\\{exe_name}\\\\Explorer".lower() in f.read().lower():
                     return
-        reg = glob.glob("/usr/lib/*/wine/x86_64-windows/reg.exe")
-        if not reg:
-            raise Failure("Wine's reg.exe is missing")
-        self.wine_used = True
-        added = subprocess.run([WINE_RUN, reg[0], "add", key, "/v", "Desktop", "/d", "own", "/f"],
-                               env=dict(os.environ, QUILLORA_BUILD_DIR=self.run_dir),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        if added.returncode != 0:
+        if self.reg("add", f"HKCU\\Software\\Wine\\AppDefaults\\{exe_name}\\Explorer",
+                    "/v", "Desktop", "/d", "own", "/f") != 0:
             raise Failure("could not give the dialer a desktop of its own")
+
+    def end_wine(self):
+        """Ends the prefix's wineserver, and with it every Wine process of the run, and the
+        run's virtual display."""
+        subprocess.run([WINE_RUN, "--shutdown"], env=dict(os.environ, QUILLORA_BUILD_DIR=self.run_dir),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
 
     def ring_command(self):
         """A shell line that makes the IAX2 server call the demo account."""
@@ -198,11 +208,7 @@ class LocalService:
                for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)}
         try:
             if self.wine_used:
-                # Ends the prefix's wineserver, and with it every Wine process of the run,
-                # and the run's virtual display.
-                subprocess.run([WINE_RUN, "--shutdown"], env=dict(os.environ,
-                               QUILLORA_BUILD_DIR=self.run_dir), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.end_wine()
             for proc in self.processes:
                 _end_group(proc, signal.SIGTERM)
             for proc in self.processes:
