@@ -28,8 +28,8 @@ import subprocess
 import sys
 import time
 
-from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, Failure, LocalService, Stop,
-                           stop_on_signals, windows_path)
+from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, WAIT_SECONDS, Failure, LocalService,
+                           OutputFile, Stop, stop_on_signals, windows_path)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -99,14 +99,11 @@ def private_memory(pid):
     return total, largest
 
 
-def read_line(proc, prefix, lines):
-    while True:
-        line = proc.stdout.readline().decode(errors="replace")
-        if not line:
-            raise Failure("the walkthrough ended early:\n" + "".join(lines))
-        lines.append(line)
-        if line.startswith(prefix):
-            return line
+def next_line(lines, prefix):
+    for line in lines:
+        if line.startswith("walkthrough: " + prefix):
+            return line[len("walkthrough: "):]
+    raise Failure("the walkthrough ended early (see walkthrough.log)")
 
 
 def one_run(service, exe, walkthrough, idle_seconds, measure):
@@ -114,17 +111,18 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
     os.makedirs(shots, exist_ok=True)
     env = dict(os.environ)
     env.pop("DISPLAY", None)
+    output = OutputFile(os.path.join(service.run_dir, "walkthrough.log"))
     started = time.monotonic()
     proc = service.wine(walkthrough, "--dialer", windows_path(exe), "--account", DEMO_ACCOUNT,
                         "--pin", DEMO_PIN, "--number", "600", "--seconds", "1",
                         "--shots", windows_path(shots), "--pause-signed-in", env=env,
-                        stdout=subprocess.PIPE, stdin=subprocess.PIPE)
-    lines = []
-    shown = read_line(proc, "sign-in window shown", lines)
+                        stdout=output.sink, stdin=subprocess.PIPE)
+    lines = output.lines(proc, 10 * WAIT_SECONDS)
+    shown = next_line(lines, "sign-in window shown")
     cold_ms = (time.monotonic() - started) * 1000
     warm_ms = float(shown.split()[3])
-    login_ms = float(read_line(proc, "signed in", lines).split()[2])
-    read_line(proc, "SIGNED-IN", lines)
+    login_ms = float(next_line(lines, "signed in").split()[2])
+    next_line(lines, "SIGNED-IN")
     result = {"cold": cold_ms, "warm": warm_ms, "login": login_ms}
     if measure:
         pid = wine_pid(service.run_dir, "quilloraMain.exe")
@@ -151,10 +149,11 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
                                 if k in ("VmRSS", "RssAnon", "RssFile", "Threads")}
     proc.stdin.write(b"\n")
     proc.stdin.flush()
-    rest = proc.stdout.read().decode(errors="replace")
-    result["windows_threads"] = [l for l in rest.splitlines() if l.startswith("THREAD")]
+    rest = list(lines)
+    result["windows_threads"] = [l[len("walkthrough: "):] for l in rest
+                                 if l.startswith("walkthrough: THREAD")]
     if proc.wait() != 0:
-        raise Failure("the walkthrough failed:\n" + "".join(lines) + rest)
+        raise Failure("the walkthrough failed:\n" + "\n".join(rest))
     return result
 
 

@@ -67,6 +67,37 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+class OutputFile:
+    """A program's output in a file, read line by line as it grows: a pipe that nobody
+    reads for a while could fill up and stall the program."""
+
+    def __init__(self, path):
+        self.sink = open(path, "wb")
+        self.source = open(path, "rb")
+        self.partial = b""
+
+    def lines(self, proc, seconds):
+        """Each line as it is written, until proc has ended and all is read; Failure when
+        proc runs longer than seconds."""
+        end = time.monotonic() + seconds
+        while True:
+            ended = proc.poll() is not None  # before the read: nothing written after is lost
+            chunk = self.source.read()
+            if chunk:
+                *done, self.partial = (self.partial + chunk).split(b"\n")
+                for line in done:
+                    yield line.decode(errors="replace").rstrip("\r")
+            elif ended:
+                if self.partial:
+                    yield self.partial.decode(errors="replace")
+                    self.partial = b""
+                return
+            elif time.monotonic() >= end:
+                raise Failure("gave up waiting for the walkthrough")
+            else:
+                time.sleep(0.02)
+
+
 class LocalService:
     """Servers, "Phone.ini" and Wine programs of one run folder; `close` ends them all."""
 

@@ -15,11 +15,10 @@ import argparse
 import glob
 import os
 import re
-import subprocess
 import sys
 
 from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, WAIT_SECONDS, Failure, LocalService,
-                           Stop, stop_on_signals, windows_path)
+                           OutputFile, Stop, stop_on_signals, windows_path)
 
 SHOTS = ("sign-in.png", "signed-in.png", "call.png")
 ECHO_NUMBER = "600"
@@ -50,13 +49,14 @@ def print_demo(service, running):
 
 
 def files_holding_pin(run_dir):
-    """The files the dialer wrote that show the PIN: its log and "Phone.ini" anywhere,
-    the prefix's registry as a text value (there it is kept protected)."""
+    """The files the dialer wrote that show the PIN: its log, its output and "Phone.ini"
+    anywhere, the prefix's registry as a text value (there it is kept protected)."""
     token = re.compile(rb"(?<![0-9])%s(?![0-9])" % re.escape(DEMO_PIN.encode()))
     quoted = re.compile(rb'"%s"' % re.escape(DEMO_PIN.encode()))
     checks = [(os.path.join(run_dir, "Phone.ini"), token),
               (os.path.join(run_dir, "wineprefix", "user.reg"), quoted)]
     checks += [(log, token) for log in glob.glob(os.path.join(run_dir, "*_log.txt"))]
+    checks.append((os.path.join(run_dir, "walkthrough.log"), token))  # the dialer's output too
     holding = []
     for path, pattern in checks:
         if os.path.isfile(path):
@@ -86,14 +86,16 @@ def run_headless(service, exe, build):
     say("no DISPLAY: signing in and calling the echo number on a private virtual display")
     env = dict(os.environ)
     env.pop("DISPLAY", None)
+    output = OutputFile(os.path.join(service.run_dir, "walkthrough.log"))
     driver = service.wine(walkthrough, "--dialer", windows_path(exe),
                           "--account", DEMO_ACCOUNT, "--pin", DEMO_PIN,
                           "--number", ECHO_NUMBER, "--seconds", str(CALL_SECONDS),
-                          "--shots", windows_path(shots), env=env, stdout=sys.stdout)
-    try:
-        status = driver.wait(timeout=10 * WAIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failure("the walkthrough did not end")
+                          "--shots", windows_path(shots), env=env, stdout=output.sink)
+    # The driver's own lines; the dialer's output (its engine's trace) stays in the log.
+    for line in output.lines(driver, 10 * WAIT_SECONDS):
+        if line.startswith("walkthrough: "):
+            say(line[len("walkthrough: "):])
+    status = driver.wait()
     # Ended first: Wine writes the prefix's registry to user.reg when its server ends.
     service.close()
     missing = [n for n in SHOTS if not os.path.isfile(os.path.join(shots, n))]

@@ -16,6 +16,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,21 +37,32 @@ struct Options {
   bool pause = false;
 };
 
+// Every line starts with "walkthrough: ": the dialer's own output (its engine's trace) comes
+// out on the same stream.
+__attribute__((format(gnu_printf, 1, 2))) void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::printf("walkthrough: ");
+  std::vprintf(format, args);
+  std::printf("\n");
+  std::fflush(stdout);
+  va_end(args);
+}
+
 [[noreturn]] void Fail(const std::string& what, DWORD pid = 0) {
-  std::printf("walkthrough: %s\n", what.c_str());
+  Say("%s", what.c_str());
   // What the dialer shows instead, e.g. a message box.
   for (HWND top : pid ? TopWindows(pid) : std::vector<HWND>{}) {
-    std::printf("  window \"%s\" (%s)\n", Text(top).c_str(), ClassName(top).c_str());
+    Say("  window \"%s\" (%s)", Text(top).c_str(), ClassName(top).c_str());
     for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       const std::string text = Text(c);
       const bool readable = !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
         return ch >= ' ' && ch <= '~';
       });
       if (IsWindowVisible(c) && readable)
-        std::printf("    %d \"%s\"\n", GetDlgCtrlID(c), text.c_str());
+        Say("    %d \"%s\"", GetDlgCtrlID(c), text.c_str());
     }
   }
-  std::fflush(stdout);
   std::exit(1);
 }
 
@@ -144,18 +156,16 @@ std::map<DWORD, ThreadInfo> Threads(HANDLE process, DWORD pid) {
 void PauseSignedIn(const Program& dialer) {
   const auto before = Threads(dialer.Handle(), dialer.Id());
   const ULONGLONG t0 = GetTickCount64();
-  std::printf("SIGNED-IN threads=%zu\n", before.size());
-  std::fflush(stdout);
+  Say("SIGNED-IN threads=%zu", before.size());
   char line[64];
   std::fgets(line, sizeof line, stdin);
   const double seconds = Ms(t0) / 1000.0;
   for (const auto& [id, now] : Threads(dialer.Handle(), dialer.Id())) {
     const auto was = before.find(id);
     const ULONGLONG used = now.cpu100ns - (was == before.end() ? 0 : was->second.cpu100ns);
-    std::printf("THREAD %lu start=%s cpu=%.3f%%\n", static_cast<unsigned long>(id),
-                now.start.c_str(), used / 1e5 / seconds);
+    Say("THREAD %lu start=%s cpu=%.3f%%", static_cast<unsigned long>(id), now.start.c_str(),
+        used / 1e5 / seconds);
   }
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -174,7 +184,7 @@ int main(int argc, char** argv) {
 
   HWND login = dialer.WaitWindow("Login");
   if (!login) Fail("no sign-in window", pid);
-  std::printf("sign-in window shown %.0f ms after the start\n", Ms(started));
+  Say("sign-in window shown %.0f ms after the start", Ms(started));
   HWND account = WaitControl(login, IDC_ACCOUNT), pin = WaitControl(login, IDC_PIN);
   HWND loginButton = WaitControl(login, IDC_LOGIN);
   if (!account || !pin || !loginButton) Fail("the sign-in window lacks its fields", pid);
@@ -196,8 +206,7 @@ int main(int argc, char** argv) {
            !Text(balance).empty();
   });
   if (!signedIn) Fail("not signed in", pid);
-  std::printf("signed in %.0f ms after Login (balance %s)\n", Ms(loginAt), Text(balance).c_str());
-  std::fflush(stdout);
+  Say("signed in %.0f ms after Login (balance %s)", Ms(loginAt), Text(balance).c_str());
   if (o.pause) PauseSignedIn(dialer);
   Shot(main, o, "signed-in.png", pid);
 
@@ -210,18 +219,22 @@ int main(int argc, char** argv) {
   PostButtonClick(dial);
   if (!WaitUntil([&] { return Text(status) == "Call Accepted"; }))
     Fail("the call to " + o.number + " was not answered", pid);
-  char shown[16];
-  std::snprintf(shown, sizeof shown, "00:%02d", o.seconds);
-  if (!WaitUntil([&] { return Text(callTime) == shown; }))
-    Fail("the call timer did not reach " + std::string(shown), pid);
-  std::printf("call to %s answered; call time %s\n", o.number.c_str(), shown);
+  // The call-time label counts the minute in progress: "00:01" once the timer runs.
+  if (!WaitUntil([&] { return Text(callTime) == "00:01"; }))
+    Fail("the call timer did not start", pid);
+  Say("the call to %s is answered", o.number.c_str());
   Shot(main, o, "call.png", pid);
+  // The call lasts its seconds, unless it ends before.
+  const ULONGLONG answered = GetTickCount64();
+  WaitUntil([&] { return Text(status) != "Call Accepted" || Ms(answered) >= o.seconds * 1000.0; },
+            o.seconds * 1000 + kWait);
+  if (Text(status) != "Call Accepted") Fail("the call ended by itself", pid);
 
   PostButtonClick(clear);
   if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) Fail("no hang-up", pid);
   PostButtonClick(close);
   DWORD code = 0;
   if (!dialer.WaitExit(kWait, &code)) Fail("the dialer did not end by its Close button", pid);
-  std::printf("hung up; the dialer closed with exit code %lu\n", static_cast<unsigned long>(code));
+  Say("hung up; the dialer closed with exit code %lu", static_cast<unsigned long>(code));
   return 0;
 }
