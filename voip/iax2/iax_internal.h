@@ -14,6 +14,7 @@ enum {
   IAX_HISTORY_SIZE = 1000,
   IAX_JITTER_DISCARD = 3,
   IAX_RECV_BUFFER = 65536,
+  IAX_READS_PER_POLL = 64,  // datagrams that give no event, read by one poll at most
   IAX_FLAG_FULL = 0x8000,
   IAX_FLAG_RETRANS = 0x8000,
   IAX_DIR_IN = 1,
@@ -224,7 +225,8 @@ int IaxReliableXmit(IaxFrame *f);
 int IaxRetransmitDue(IaxFrame *f, IaxEvent **timeout);
 
 // Receiving.
-IaxEvent *IaxReadNetwork(void);
+// *got: whether the socket gave anything (then more may wait).
+IaxEvent *IaxReadNetwork(int *got);
 IaxEvent *IaxHandlePacket(unsigned char *buf, int len, const struct sockaddr_in *sin);
 IaxEvent *IaxHandleFullFrame(IaxSession *s, unsigned char *buf, int datalen,
                              const struct sockaddr_in *sin);

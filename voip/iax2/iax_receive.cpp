@@ -70,17 +70,31 @@ IaxEvent *IaxGetEvent(int blocking) {
     tv.tv_usec = (wait % 1000) * 1000;
     select((int)g_iax.sock + 1, &fds, nullptr, nullptr, wait < 0 ? nullptr : &tv);
   }
-  return IaxHandleEvent(IaxReadNetwork());
+  // The engine stops polling at the first none: were a datagram that gives no event (an ACK,
+  // a PING, a refused caller, a duplicate) to end the poll, a flood of them would be read one
+  // per pass and push the voice back in the socket. So the poll reads on, up to a bound that
+  // keeps it short under a flood, until the socket is empty or an entry is due: an event the
+  // jitter step queued still comes out on the next poll, ahead of later datagrams.
+  for (int reads = 0; reads < IAX_READS_PER_POLL; reads++) {
+    int got = 0;
+    IaxEvent *event = IaxHandleEvent(IaxReadNetwork(&got));
+    if (event) return event;
+    if (!got || IaxTimeToNextEvent() == 0) break;
+  }
+  return nullptr;
 }
 
-IaxEvent *IaxReadNetwork(void) {
+IaxEvent *IaxReadNetwork(int *got) {
   struct sockaddr_in sin;
   int sinlen = (int)sizeof(sin);
   memset(&sin, 0, sizeof(sin));
+  *got = 0;
   int res = g_iax.recvfn(g_iax.sock, g_rxbuf, IAX_RECV_BUFFER, 0, (struct sockaddr *)&sin,
                          &sinlen);
   if (res < 0) {
     int err = plat_socket_last_error();
+    // Only a report that an earlier answer found no listener; datagrams may still wait.
+    *got = plat_socket_peer_unreachable(err);
     if (!plat_socket_would_block(err)) {
       IAX_DEBUG("Error on read: %d\n", err);
 #ifdef _WIN32
@@ -91,6 +105,7 @@ IaxEvent *IaxReadNetwork(void) {
     }
     return nullptr;
   }
+  *got = 1;
   return IaxHandlePacket(g_rxbuf, res, &sin);
 }
 

@@ -24,6 +24,8 @@ int plat_socket_last_error(void) { return WSAGetLastError(); }
 
 int plat_socket_would_block(int err) { return err == WSAEWOULDBLOCK || err == WSAECONNRESET; }
 
+int plat_socket_peer_unreachable(int err) { return err == WSAECONNRESET; }
+
 #else
 
 #include <errno.h>
@@ -44,6 +46,8 @@ int plat_socket_last_error(void) { return errno; }
 int plat_socket_would_block(int err) {
   return err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNREFUSED;
 }
+
+int plat_socket_peer_unreachable(int err) { return err == ECONNREFUSED; }
 
 #endif
 

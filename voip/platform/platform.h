@@ -30,6 +30,9 @@ int plat_socket_set_nonblocking(PlatSocket s);
 int plat_socket_last_error(void);
 // True when the last error only means "nothing to read / try again".
 int plat_socket_would_block(int err);
+// True when the error reports that a datagram we sent found no listener (an ICMP port
+// unreachable), which a UDP socket hands to a later receive instead of a datagram.
+int plat_socket_peer_unreachable(int err);
 // Resolves a host name or dotted address to an IPv4 address (network order); 0 or -1.
 int plat_resolve_ipv4(const char *host, struct in_addr *out);
 

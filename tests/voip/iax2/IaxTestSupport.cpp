@@ -25,23 +25,30 @@ static int CaptureSend(PlatSocket, const void *buf, int len, int, const struct s
   return IaxTest::current->send_result ? IaxTest::current->send_result : len;
 }
 
+static int FailWith(int error) {
+#ifdef _WIN32
+  WSASetLastError(error);
+#else
+  errno = error;
+#endif
+  return -1;
+}
+
 static int ScriptedRecv(PlatSocket, void *buf, int len, int, struct sockaddr *from,
                         int *fromlen) {
   auto &inbox = IaxTest::current->inbox;
-  if (inbox.empty()) {
 #ifdef _WIN32
-    WSASetLastError(WSAEWOULDBLOCK);
+  if (inbox.empty()) return FailWith(WSAEWOULDBLOCK);
 #else
-    errno = EAGAIN;
+  if (inbox.empty()) return FailWith(EAGAIN);
 #endif
-    return -1;
-  }
-  auto item = inbox.front();
-  inbox.pop_front();
-  int n = (int)item.first.size() < len ? (int)item.first.size() : len;
-  memcpy(buf, item.first.data(), (size_t)n);
-  memcpy(from, &item.second, sizeof(item.second));
-  *fromlen = (int)sizeof(item.second);
+  IaxTest::Incoming item = inbox.front();
+  if (inbox.size() > 1 || !IaxTest::current->endless) inbox.pop_front();
+  if (item.error) return FailWith(item.error);
+  int n = (int)item.datagram.size() < len ? (int)item.datagram.size() : len;
+  memcpy(buf, item.datagram.data(), (size_t)n);
+  memcpy(from, &item.from, sizeof(item.from));
+  *fromlen = (int)sizeof(item.from);
   return n;
 }
 
@@ -91,8 +98,10 @@ IaxEvent *IaxTest::PollFor(int limit_ms, int step_ms) {
 }
 
 void IaxTest::Deliver(const Bytes &datagram, const struct sockaddr_in &from) {
-  inbox.push_back({datagram, from});
+  inbox.push_back({datagram, from, 0});
 }
+
+void IaxTest::DeliverError(int error) { inbox.push_back({Bytes(), peer, error}); }
 
 IaxSession *IaxTest::Connected(int peercallno) {
   IaxSession *s = IaxCreateSession();

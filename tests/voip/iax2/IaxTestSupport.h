@@ -65,6 +65,8 @@ class IaxTest : public ::testing::Test {
   IaxEvent *PollFor(int limit_ms, int step_ms = 1);
   void Deliver(const Bytes &datagram, const struct sockaddr_in &from);
   void Deliver(const Bytes &datagram) { Deliver(datagram, peer); }
+  // A receive that fails with this socket error in the datagram's place.
+  void DeliverError(int error);
   // A session talking to `peer` whose peer call number is known.
   IaxSession *Connected(int peercallno = 77);
   std::vector<Parsed> SentFrames() const;
@@ -76,7 +78,13 @@ class IaxTest : public ::testing::Test {
 
   struct sockaddr_in peer = Addr("127.0.0.1", 4569);
   std::vector<SentDatagram> sent;
-  std::deque<std::pair<Bytes, struct sockaddr_in>> inbox;
+  struct Incoming {
+    Bytes datagram;
+    struct sockaddr_in from;
+    int error;  // non-zero: the receive fails with it
+  };
+  std::deque<Incoming> inbox;
+  bool endless = false;  // the last datagram in the inbox is received again and again
   std::vector<std::string> trace, errors;
   int send_result = 0;  // 0: report every byte sent; otherwise returned as is
 

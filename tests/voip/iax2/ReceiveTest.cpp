@@ -1,4 +1,5 @@
 // The receive path: splitting, acknowledgements, sequence checks, events and their timing.
+#include <errno.h>
 #include <string.h>
 
 #include "IaxTestSupport.h"
@@ -489,4 +490,134 @@ TEST_F(IaxRx, ACallerTheScreenLetsInOpensItsSession) {
   EXPECT_NE(s, e->session);
   EXPECT_EQ(901, e->session->peercallno);
   IaxFreeEvent(e);
+}
+
+// Under a flood of datagrams that give no event, the engine, which stops polling at the
+// first none, must still reach the voice behind them.
+class IaxFlood : public IaxRx {
+ protected:
+  void SetUp() override {
+    IaxRx::SetUp();
+    IaxSetCallScreen(ScreenOutTenNet);
+  }
+  // n datagrams that give no event, in turn: a PING (answered by the stack), the same frame
+  // again, an ACK, a POKE and a refused NEW from a stranger, a cut header. Gives the peer's
+  // next outbound number behind them.
+  int DeliverQuiet(int n) {
+    struct sockaddr_in stranger = Addr("10.0.0.99", 4569);
+    int oseq = s->iseqno;
+    for (int i = 0; i < n; i++) {
+      switch (i % 6) {
+        case 0:
+          Deliver(FullFrame(77, s->callno, 1000, oseq++, 0, IAX_FRAME_IAX, IAX_CMD_PING));
+          break;
+        case 1:
+          Deliver(FullFrame(77, s->callno, 1000, oseq - 1, 0, IAX_FRAME_IAX, IAX_CMD_PING));
+          break;
+        case 2:
+          Deliver(FullFrame(77, s->callno, 1000, oseq, 0, IAX_FRAME_IAX, IAX_CMD_ACK));
+          break;
+        case 3:
+          Deliver(FullFrame(300 + i, 0, 5, 0, 0, IAX_FRAME_IAX, IAX_CMD_POKE), stranger);
+          break;
+        case 4:
+          Deliver(FullFrame(300 + i, 0, 5, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW,
+                            IeU16(IAX_IE_VERSION, 2)),
+                  stranger);
+          break;
+        default:
+          Deliver(Bytes(10, 0x80), stranger);
+      }
+    }
+    return oseq;
+  }
+  Bytes Voice(int oseq) {
+    return FullFrame(77, s->callno, 1000, oseq, 0, IAX_FRAME_VOICE, IAX_FORMAT_ULAW, Bytes{1, 2});
+  }
+  Bytes Dtmf(int oseq) { return FullFrame(77, s->callno, 1000, oseq, 0, IAX_FRAME_DTMF, '5'); }
+  static int Answers(const std::vector<Parsed> &frames, int command) {
+    int n = 0;
+    for (const Parsed &p : frames) n += p.type == IAX_FRAME_IAX && p.csub == command;
+    return n;
+  }
+};
+
+TEST_F(IaxFlood, ADirectEventBehindAFullPollOfQuietDatagramsComesOutOfThatPoll) {
+  Deliver(Dtmf(DeliverQuiet(IAX_READS_PER_POLL - 1)));
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_DTMF, e->etype);
+  IaxFreeEvent(e);
+  EXPECT_TRUE(inbox.empty());
+  std::vector<Parsed> f = SentFrames();
+  EXPECT_GT(Answers(f, IAX_CMD_PONG), 0);
+  EXPECT_GT(Answers(f, IAX_CMD_REJECT), 0);
+  EXPECT_EQ(nullptr, Poll());
+}
+
+// The voice is read by the same poll, and, queued, comes out on the next one as ever: the
+// poll reads nothing past it, so a later frame's event cannot overtake it.
+TEST_F(IaxFlood, VoiceBehindQuietDatagramsIsReadByThatPollAndComesOutNext) {
+  int oseq = DeliverQuiet(IAX_READS_PER_POLL - 1);
+  Deliver(Voice(oseq));
+  Deliver(Dtmf(oseq + 1));
+  EXPECT_EQ(nullptr, Poll());
+  EXPECT_EQ(1u, inbox.size());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_VOICE, e->etype);
+  IaxFreeEvent(e);
+  e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_DTMF, e->etype);
+  IaxFreeEvent(e);
+}
+
+TEST_F(IaxFlood, AnEndlessFloodEndsEachPollAtItsBound) {
+  Deliver(Voice(s->iseqno));
+  Deliver(FullFrame(300, 0, 5, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IeU16(IAX_IE_VERSION, 2)),
+          Addr("10.0.0.99", 4569));
+  endless = true;
+  EXPECT_EQ(nullptr, Poll());
+  IaxEvent *e = Poll();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(IAX_EV_VOICE, e->etype);
+  IaxFreeEvent(e);
+  for (int poll = 1; poll <= 3; poll++) {
+    EXPECT_EQ(nullptr, Poll());
+    EXPECT_EQ(poll * IAX_READS_PER_POLL, Answers(SentFrames(), IAX_CMD_REJECT));
+  }
+}
+
+#ifdef _WIN32
+static const int kPeerUnreachable = WSAECONNRESET, kNetworkDown = WSAENETDOWN;
+#else
+static const int kPeerUnreachable = ECONNREFUSED, kNetworkDown = ENETDOWN;
+#endif
+
+// A refused caller whose port is closed answers our REJECT with a port unreachable, which
+// the socket reports on a later receive: that must not end the poll either.
+TEST_F(IaxFlood, OnlyAReportOfAnUnreachablePeerLetsThePollReadOn) {
+  struct Case {
+    int error;
+    bool reads_on;
+  };
+  for (const Case &c : {Case{kPeerUnreachable, true}, Case{kNetworkDown, false}}) {
+    g_iax.last_error[0] = '\0';
+    int oseq = DeliverQuiet(5);
+    DeliverError(c.error);
+    Deliver(Dtmf(oseq));
+    IaxEvent *e = Poll();
+    if (!c.reads_on) {
+      EXPECT_EQ(nullptr, e) << c.error;
+      EXPECT_EQ(0u, std::string(IaxLastError()).find("Read error on network socket: "))
+          << IaxLastError();
+      e = Poll();
+    } else {
+      EXPECT_STREQ("", IaxLastError());
+    }
+    ASSERT_NE(nullptr, e) << c.error;
+    EXPECT_EQ(IAX_EV_DTMF, e->etype);
+    IaxFreeEvent(e);
+  }
 }
