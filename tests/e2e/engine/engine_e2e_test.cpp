@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_driver.h"
@@ -126,6 +127,62 @@ double tone_to_rest_db(const std::vector<int16_t> &x) {
   if (rest < 1) rest = 1;
   return 10 * log10(tone / rest);
 }
+
+// ---- a stranger flooding the dialer with calls ----
+
+// Sends IAX NEWs from a socket of its own to the dialer's port, paced at a rate far above the
+// one datagram a pass (200 a second) that used to be read, and counts the REJECTs that come
+// back: each one is a NEW the dialer read and refused.
+class NewFlood {
+ public:
+  explicit NewFlood(int perSecond) {
+    sock_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    plat_socket_set_nonblocking(sock_);
+    struct sockaddr_in local;
+    plat_socklen_t len = sizeof local;
+    getsockname(IaxGetSocket(), (struct sockaddr *)&local, &len);
+    memset(&to_, 0, sizeof to_);
+    to_.sin_family = AF_INET;
+    to_.sin_port = local.sin_port;
+    to_.sin_addr.s_addr = inet_addr("127.0.0.1");
+    thread_ = std::thread([this, perSecond] { run(perSecond); });
+  }
+  ~NewFlood() { stop(); }
+  void stop() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (sock_ != PLAT_INVALID_SOCKET) plat_socket_close(sock_);
+    sock_ = PLAT_INVALID_SOCKET;
+  }
+  long sent() const { return sent_; }
+  long refused() const { return refused_; }
+
+ private:
+  void run(int perSecond) {
+    int64_t origin = plat_monotonic_us();
+    unsigned char reply[1500];
+    while (!quit_) {
+      int64_t due = (plat_monotonic_us() - origin) * perSecond / 1000000;
+      for (; sent_ < due; sent_++) {
+        int callno = 1 + (int)(sent_ % 32000);
+        // Full frame from callno to call 0: IAX NEW with VERSION 2.
+        unsigned char d[] = {(unsigned char)(0x80 | (callno >> 8)), (unsigned char)callno, 0, 0,
+                             0, 0, 0, 5, 0, 0, IAX_FRAME_IAX, IAX_CMD_NEW, IAX_IE_VERSION, 2, 0, 2};
+        sendto(sock_, (const char *)d, (int)sizeof d, 0, (const struct sockaddr *)&to_,
+               (int)sizeof to_);
+      }
+      int n;
+      while ((n = (int)recv(sock_, (char *)reply, (int)sizeof reply, 0)) >= 12)
+        if (reply[10] == IAX_FRAME_IAX && reply[11] == IAX_CMD_REJECT) refused_++;
+      plat_sleep_ms(1);
+    }
+  }
+  PlatSocket sock_ = PLAT_INVALID_SOCKET;
+  struct sockaddr_in to_;
+  std::atomic<bool> quit_{false};
+  std::atomic<long> sent_{0}, refused_{0};
+  std::thread thread_;
+};
 
 // ---- the engine, once for the whole program ----
 
@@ -265,6 +322,23 @@ TEST_F(EngineE2E, DtmfReachesTheServer) {
   ASSERT_EQ(2u, dtmf.size()) << testing::PrintToString(server_log_lines("DTMF"));
   EXPECT_THAT(dtmf[0], HasSubstr("sub=4"));
   EXPECT_THAT(dtmf[1], HasSubstr("sub=2"));
+}
+
+// The screen refuses a stranger's NEW without an event; a flood of them must not keep the
+// echoed voice waiting in the socket behind them.
+TEST_F(EngineE2E, EchoedVoiceGetsThroughAFloodOfRefusedCalls) {
+  NewFlood flood(2000);
+  call_echo(IAX_FORMAT_ULAW, 3);
+  flood.stop();
+  EXPECT_GT(flood.refused(), 0) << flood.sent() << " NEWs sent";
+  size_t echoed = 0;
+  for (const std::string &l : server_log_lines("type=VOICE"))
+    if (l.compare(0, 3, "TX ") == 0) echoed++;
+  // Each echoed frame carries 20 ms; most of them must have been read and played.
+  size_t samples = played().size();
+  EXPECT_GE(samples, echoed * 160 / 2) << echoed << " frames echoed, " << samples
+                                       << " samples played; " << flood.refused() << " of "
+                                       << flood.sent() << " NEWs refused";
 }
 
 TEST_F(EngineE2E, CallSurvivesTenPercentLoss) {
