@@ -11,10 +11,14 @@ ColorEdit::~ColorEdit() {
 bool ColorEdit::SubclassWindow(HWND hwnd) {
   if (!MappedWindow::SubclassWindow(hwnd))
     return false;
+  SetDefaultColors();
+  return true;
+}
+
+void ColorEdit::SetDefaultColors() {
   SetNormalColors(kDefault, kDefault);
   SetDisabledColors(kDefault, kDefault);
   SetReadOnlyColors(kDefault, kDefault);
-  return true;
 }
 
 void ColorEdit::SetNormalColors(COLORREF text, COLORREF background) {
@@ -52,10 +56,17 @@ bool ColorEdit::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
                                      LRESULT& result) {
   using Map = MessageMap<ColorEdit>;
   static const Map map = {
+      Map::OnMessage(WM_CREATE, &ColorEdit::OnCreate),
       Map::OnMessage(OCM_CTLCOLOREDIT, &ColorEdit::OnCtlColorEdit),
       Map::OnMessage(OCM_CTLCOLORSTATIC, &ColorEdit::OnCtlColorStatic),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+LRESULT ColorEdit::OnCreate(WindowMessage& m) {
+  const LRESULT result = CallPrevious(m.msg, m.wParam, m.lParam);
+  SetDefaultColors();
+  return result;
 }
 
 LRESULT ColorEdit::Colorize(HDC dc, const StateColors& colors) {

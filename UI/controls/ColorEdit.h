@@ -22,6 +22,9 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
+protected:
+  const char* BaseClassName() const override { return "EDIT"; }
+
 private:
   struct StateColors {
     COLORREF text = 0;
@@ -31,10 +34,12 @@ private:
   };
   enum State { kNormal, kDisabled, kReadOnly, kStates };
 
+  void SetDefaultColors();
   void SetColors(State state, COLORREF text, COLORREF background, int textDefault,
                  int backgroundDefault);
   LRESULT Colorize(HDC dc, const StateColors& colors);
 
+  LRESULT OnCreate(WindowMessage& m);
   LRESULT OnCtlColorEdit(WindowMessage& m);
   LRESULT OnCtlColorStatic(WindowMessage& m);
 

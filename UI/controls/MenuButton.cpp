@@ -69,6 +69,7 @@ bool MenuButton::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                                       LRESULT& result) {
   using Map = MessageMap<MenuButton>;
   static const Map map = {
+      Map::OnMessage(WM_CREATE, &MenuButton::OnCreate),
       Map::OnMessage(OCM_DRAWITEM, &MenuButton::OnDrawItem),
       Map::OnMessage(WM_LBUTTONDOWN, &MenuButton::OnButtonDown),
       Map::OnMessage(WM_LBUTTONDBLCLK, &MenuButton::OnButtonDown),
@@ -76,6 +77,12 @@ bool MenuButton::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       Map::OnMessage(BM_SETSTYLE, &MenuButton::OnSetStyle),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+LRESULT MenuButton::OnCreate(WindowMessage& m) {
+  Init();
+  m.claimed = false;
+  return 0;
 }
 
 LRESULT MenuButton::OnDrawItem(WindowMessage& m) {

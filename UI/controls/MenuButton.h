@@ -25,6 +25,9 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
+protected:
+  const char* BaseClassName() const override { return "BUTTON"; }
+
 private:
   static constexpr UINT kFaceClosed = 337;
   static constexpr UINT kFaceOpen = 340;
@@ -34,6 +37,7 @@ private:
   void FreeMenu();
   POINT DropPoint() const;
 
+  LRESULT OnCreate(WindowMessage& m);
   LRESULT OnDrawItem(WindowMessage& m);
   LRESULT OnButtonDown(WindowMessage& m);
   LRESULT OnGetDlgCode(WindowMessage& m);

@@ -65,12 +65,19 @@ bool RecentListView::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LP
                                           LRESULT& result) {
   using Map = MessageMap<RecentListView>;
   static const Map map = {
+      Map::OnMessage(WM_CREATE, &RecentListView::OnCreate),
       Map::OnMessage(OCM_NOTIFY, &RecentListView::OnNotify),
       Map::OnMessage(LVM_DELETEITEM, &RecentListView::OnDeleteItem),
       Map::OnMessage(LVM_DELETEALLITEMS, &RecentListView::OnDeleteAllItems),
       Map::OnMessage(WM_NCDESTROY, &RecentListView::OnDestroy),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+LRESULT RecentListView::OnCreate(WindowMessage& m) {
+  const LRESULT result = CallPrevious(m.msg, m.wParam, m.lParam);
+  m_columns = 0;
+  return result;
 }
 
 LRESULT RecentListView::OnNotify(WindowMessage& m) {

@@ -27,6 +27,9 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
+protected:
+  const char* BaseClassName() const override { return WC_LISTVIEWA; }
+
 private:
   // One record per column: text colour, background colour, reserved, user value (column 0).
   static constexpr int kWordsPerCell = 4;
@@ -34,6 +37,7 @@ private:
   void FreeRecords(uint32_t* records);
   void FreeAllRecords();
 
+  LRESULT OnCreate(WindowMessage& m);
   LRESULT OnNotify(WindowMessage& m);
   LRESULT OnDeleteItem(WindowMessage& m);
   LRESULT OnDeleteAllItems(WindowMessage& m);

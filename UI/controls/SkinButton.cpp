@@ -169,12 +169,19 @@ bool SkinButton::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                                       LRESULT& result) {
   using Map = MessageMap<SkinButton>;
   static const Map map = {
+      Map::OnMessage(WM_CREATE, &SkinButton::OnCreate),
       Map::OnMessage(OCM_DRAWITEM, &SkinButton::OnDrawItem),
       Map::OnMessage(OCM_COMMAND, &SkinButton::OnClicked),
       Map::OnMessage(WM_LBUTTONDBLCLK, &SkinButton::OnDoubleClick),
       Map::OnMessage(BM_GETCHECK, &SkinButton::OnGetCheck),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+LRESULT SkinButton::OnCreate(WindowMessage& m) {
+  const LRESULT result = CallPrevious(m.msg, m.wParam, m.lParam);
+  Init();
+  return result;
 }
 
 LRESULT SkinButton::OnDrawItem(WindowMessage& m) {

@@ -26,6 +26,9 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
+protected:
+  const char* BaseClassName() const override { return "BUTTON"; }
+
 private:
   static constexpr COLORREF kKeyColor = RGB(255, 0, 255);
   static constexpr int kSlots = 4;  // in ButtonFace order
@@ -34,6 +37,7 @@ private:
   bool MakeStateImage(int slot, HBITMAP source);
   void FreeImages();
 
+  LRESULT OnCreate(WindowMessage& m);
   LRESULT OnDrawItem(WindowMessage& m);
   LRESULT OnClicked(WindowMessage& m);
   LRESULT OnDoubleClick(WindowMessage& m);

@@ -36,11 +36,15 @@ void SkinLabel::FreeLook() {
 bool SkinLabel::SubclassWindow(HWND hwnd) {
   if (!MappedWindow::SubclassWindow(hwnd))
     return false;
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
-  SetWindowLongPtrA(hwnd, GWL_STYLE, static_cast<LONG_PTR>(SkinLabelStyle(style)));
-  SetWindowLongPtrA(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(SkinLabelExStyle(exStyle)));
+  ApplyLabelStyle();
   return true;
+}
+
+void SkinLabel::ApplyLabelStyle() {
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE));
+  SetWindowLongPtrA(m_hwnd, GWL_STYLE, static_cast<LONG_PTR>(SkinLabelStyle(style)));
+  SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(SkinLabelExStyle(exStyle)));
 }
 
 void SkinLabel::SetLook(const char* faceName, int height, int weight, int italic, bool shadow,
@@ -99,11 +103,18 @@ bool SkinLabel::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
                                      LRESULT& result) {
   using Map = MessageMap<SkinLabel>;
   static const Map map = {
+      Map::OnMessage(WM_CREATE, &SkinLabel::OnCreate),
       Map::OnMessage(WM_PAINT, &SkinLabel::OnPaint),
       Map::OnMessage(WM_PRINTCLIENT, &SkinLabel::OnPrintClient),
       Map::OnMessage(WM_ERASEBKGND, &SkinLabel::OnEraseBackground),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+LRESULT SkinLabel::OnCreate(WindowMessage& m) {
+  ApplyLabelStyle();
+  m.claimed = false;
+  return 0;
 }
 
 LRESULT SkinLabel::OnPaint(WindowMessage& m) {

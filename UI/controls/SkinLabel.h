@@ -22,10 +22,15 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
+protected:
+  const char* BaseClassName() const override { return "STATIC"; }
+
 private:
+  void ApplyLabelStyle();
   void Paint(HDC dc);
   void FreeLook();
 
+  LRESULT OnCreate(WindowMessage& m);
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnPrintClient(WindowMessage& m);
   LRESULT OnEraseBackground(WindowMessage& m);
