@@ -17,12 +17,16 @@ During the pause of the last run, the dialer's Wine process is read from /proc:
   idle CPU                 utime + stime over --idle-seconds, as a share of one core, and
                            per thread (Linux side), with the driver's view of each thread's
                            start address and time (Windows side)
-  private memory           Private_Clean + Private_Dirty of smaps_rollup, with the largest
-                           mappings, and the same for the driver: Wine's cost of any process
+  private memory           Private_Clean + Private_Dirty of its mappings, by owner (a
+                           module's image, Windows private memory, Wine's Unix side) through
+                           the driver's list of the dialer's memory regions; beside it the
+                           driver's own: what Wine costs any process
 """
 
 import argparse
+import bisect
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -78,25 +82,59 @@ def thread_ticks(pid):
     return threads
 
 
-def private_memory(pid):
-    """(private kB, {mapping: private kB} of the largest mappings)."""
-    total = 0
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            if line.startswith(("Private_Clean:", "Private_Dirty:")):
-                total += int(line.split()[1])
-    by_mapping = {}
-    name = None
+def private_mappings(pid):
+    """[(start, end, name, private kB)] of every mapping with private pages."""
+    mappings = []
     with open(f"/proc/{pid}/smaps") as f:
         for line in f:
             parts = line.split()
-            if "-" in parts[0] and not parts[0].endswith(":"):
-                name = parts[5] if len(parts) > 5 else "[anonymous]"
-                name = os.path.basename(name) if name.startswith("/") else name
+            if not parts[0].endswith(":"):
+                start, end = (int(x, 16) for x in parts[0].split("-"))
+                name = os.path.basename(parts[5]) if len(parts) > 5 else "[anonymous]"
+                mappings.append([start, end, name, 0])
             elif parts[0] in ("Private_Clean:", "Private_Dirty:"):
-                by_mapping[name] = by_mapping.get(name, 0) + int(parts[1])
-    largest = dict(sorted(by_mapping.items(), key=lambda kv: -kv[1])[:6])
-    return total, largest
+                mappings[-1][3] += int(parts[1])
+    return [m for m in mappings if m[3]]
+
+
+def by_owner(mappings, regions):
+    """Private kB by what holds them: a module's image, Windows private memory (heaps,
+    stacks, bitmaps) or Wine's Unix side (its own libraries and allocations)."""
+    regions = sorted(regions)
+    starts = [r[0] for r in regions]
+    owners = {}
+    for start, end, name, kb in mappings:
+        i = bisect.bisect_right(starts, start) - 1
+        if i >= 0 and start < regions[i][0] + regions[i][1]:
+            _, _, kind, module = regions[i]
+            owner = f"image of {module}" if kind == "image" else f"Windows {kind} memory"
+        else:
+            owner = f"Wine's Unix side: {name}"
+        owners[owner] = owners.get(owner, 0) + kb
+    return sorted(owners.items(), key=lambda kv: -kv[1])
+
+
+def regions_of(lines):
+    regions = []
+    for line in lines:
+        if line.startswith("REGION "):
+            _, base, size, kind, module = line.split(" ", 4)
+            regions.append((int(base, 16), int(size, 16), kind, module))
+    return regions
+
+
+def resolve_starts(thread_lines, exe):
+    """Names the dialer's own thread functions (start=quilloraMain.exe+...)."""
+    resolved = []
+    for line in thread_lines:
+        match = re.search(r"start=quilloraMain\.exe\+0x[0-9a-f]+ \(at (0x[0-9a-f]+)\)", line)
+        if match:
+            named = subprocess.run(["x86_64-w64-mingw32-addr2line", "-f", "-C", "-e", exe,
+                                    match.group(1)], capture_output=True, text=True)
+            if named.returncode == 0 and named.stdout:
+                line += " " + named.stdout.split("\n")[0]
+        resolved.append(line)
+    return resolved
 
 
 def next_line(lines, prefix):
@@ -142,16 +180,17 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
         result["threads"] = sorted(
             ((name, (ticks - threads_before.get(tid, (name, 0))[1]) / TICKS / elapsed * 100, tid)
              for tid, (name, ticks) in threads_after.items()), key=lambda t: -t[1])
-        result["memory"] = private_memory(pid)
-        result["driver_memory"] = private_memory(driver)
+        result["memory"] = private_mappings(pid)
+        result["driver_memory"] = private_mappings(driver)
         with open(f"/proc/{pid}/status") as f:
             result["status"] = {k: v.strip() for k, v in (l.split(":", 1) for l in f)
                                 if k in ("VmRSS", "RssAnon", "RssFile", "Threads")}
     proc.stdin.write(b"\n")
     proc.stdin.flush()
     rest = list(lines)
-    result["windows_threads"] = [l[len("walkthrough: "):] for l in rest
-                                 if l.startswith("walkthrough: THREAD")]
+    said = [l[len("walkthrough: "):] for l in rest if l.startswith("walkthrough: ")]
+    result["windows_threads"] = resolve_starts([l for l in said if l.startswith("THREAD")], exe)
+    result["regions"] = regions_of(said)
     if proc.wait() != 0:
         raise Failure("the walkthrough failed:\n" + "\n".join(rest))
     return result
@@ -206,16 +245,14 @@ def report(runs, args):
     print("  the prefix's other processes meanwhile (the wineserver works for the dialer's calls):")
     for name, share in last["others"]:
         print(f"    {name}: {share:.2f}%")
-    total, largest = last["memory"]
-    print(f"private memory signed in: {total / 1024:.1f} MB ({last['status']})")
-    for name, kb in largest.items():
-        print(f"  {name}: {kb / 1024:.1f} MB")
-    driver_total, driver_largest = last["driver_memory"]
+    total = sum(m[3] for m in last["memory"])
+    print(f"private memory signed in (Private_Clean + Private_Dirty): {total / 1024:.1f} MB "
+          f"({last['status']})")
+    for owner, kb in by_owner(last["memory"], last["regions"])[:8]:
+        print(f"  {owner}: {kb / 1024:.1f} MB")
+    driver_total = sum(m[3] for m in last["driver_memory"])
     print(f"  for comparison, the driver (a small console program under Wine): "
           f"{driver_total / 1024:.1f} MB")
-    for name, kb in driver_largest.items():
-        print(f"    {name}: {kb / 1024:.1f} MB")
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -7,9 +7,10 @@
 //   dialer_walkthrough --dialer EXE --account A --pin P --number N --seconds S --shots DIR
 //                      [--pause-signed-in]
 //
-// --pause-signed-in: once signed in, prints "SIGNED-IN" and the dialer's threads, waits for
-// a line on standard input (the figures script measures the idle dialer meanwhile), prints
-// each thread's processor time over the pause and goes on.
+// --pause-signed-in: once signed in, prints "SIGNED-IN", waits for a line on standard input
+// (the figures script measures the idle dialer meanwhile), prints each of the dialer's
+// threads with its start address and processor time over the pause, and its committed
+// memory regions, and goes on.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -153,6 +154,25 @@ std::map<DWORD, ThreadInfo> Threads(HANDLE process, DWORD pid) {
   return threads;
 }
 
+// The dialer's committed memory as Windows sees it, one region a line, so that the figures
+// script can tell which of the Linux process's pages belong to which module or allocation.
+void PrintRegions(HANDLE process) {
+  MEMORY_BASIC_INFORMATION m{};
+  for (const char* at = nullptr; VirtualQueryEx(process, at, &m, sizeof m) == sizeof m;
+       at = static_cast<const char*>(m.BaseAddress) + m.RegionSize) {
+    if (m.State != MEM_COMMIT) continue;
+    const char* type = m.Type == MEM_IMAGE ? "image" : m.Type == MEM_MAPPED ? "mapped" : "private";
+    std::string owner = "-";
+    if (m.Type == MEM_IMAGE) {
+      char name[MAX_PATH];
+      if (GetModuleBaseNameA(process, static_cast<HMODULE>(m.AllocationBase), name, sizeof name))
+        owner = name;
+    }
+    Say("REGION %llx %llx %s %s", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(m.BaseAddress)),
+        static_cast<unsigned long long>(m.RegionSize), type, owner.c_str());
+  }
+}
+
 void PauseSignedIn(const Program& dialer) {
   const auto before = Threads(dialer.Handle(), dialer.Id());
   const ULONGLONG t0 = GetTickCount64();
@@ -166,6 +186,7 @@ void PauseSignedIn(const Program& dialer) {
     Say("THREAD %lu start=%s cpu=%.3f%%", static_cast<unsigned long>(id), now.start.c_str(),
         used / 1e5 / seconds);
   }
+  PrintRegions(dialer.Handle());
 }
 
 }  // namespace
