@@ -41,7 +41,8 @@ inline double ToneShare(const int16_t* s, size_t n, double hz) {
 inline double WeakestToneShare(const int16_t* s, size_t n, double hz) {
   constexpr size_t kBlock = kRate / 50;
   double weakest = n >= kBlock ? 1 : 0;
-  for (size_t i = 0; i + kBlock <= n; i += kBlock) weakest = std::min(weakest, ToneShare(s + i, kBlock, hz));
+  for (size_t i = 0; i + kBlock <= n; i += kBlock)
+    weakest = std::min(weakest, ToneShare(s + i, kBlock, hz));
   return weakest;
 }
 
