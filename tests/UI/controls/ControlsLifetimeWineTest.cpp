@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AppState.h"
+#include "Canvas.h"
 #include "ColorEdit.h"
 #include "ControlHost.h"
 #include "GuiObjects.h"
@@ -57,10 +58,19 @@ public:
       for (int i = 0; i < 3; ++i) list.InsertItem(-1, "600", 0);
     });
     host->Open();
-    RedrawWindow(host->hwnd(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SendMessageA(menu.hwnd(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     mute.SetCheck(1);
+    PaintAll();
+  }
+
+  // The host is never shown, so every control is asked to draw into a picture.
+  void PaintAll() {
+    Canvas canvas(400, 300);
+    for (HWND child = GetWindow(host->hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      SendMessageA(child, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+      SendMessageA(child, child == slider.hwnd() ? WM_PAINT : WM_PRINTCLIENT,
+                   reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    }
   }
 
 private:
