@@ -263,6 +263,15 @@ TEST_F(NumberEditTest, EnterPressesDialAndLeavesAFullFieldAtItsEnd) {
   EXPECT_EQ(GetFocus(), e.host->Item(kNext)) << "a full field moves on to the next tab stop";
 }
 
-TEST_F(NumberEditTest, KeepsEnterTabAndEscapeFromTheDialog) {
-  EXPECT_TRUE(SendMessageA(e.edit.hwnd(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+TEST_F(NumberEditTest, KeepsTabAndEscapeFromTheDialog) {
+  for (WPARAM key : {VK_TAB, VK_ESCAPE}) {
+    MSG msg = {};
+    msg.hwnd = e.edit.hwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    msg.lParam = 1;
+    IsDialogMessageA(e.host->hwnd(), &msg);
+    EXPECT_EQ(GetFocus(), e.edit.hwnd()) << "key " << key;
+  }
+  EXPECT_EQ(std::count(e.host->commands.begin(), e.host->commands.end(), IDCANCEL), 0);
 }
