@@ -12,6 +12,6 @@ bool IsDtmfDigit(unsigned c) {
 }
 
 TypedKeyPlan PlanTypedKey(unsigned c, bool inCall) {
-  if (c == '\r') return {true, 0, false};
-  return {false, KeyToneResource(c), inCall && IsDtmfDigit(c)};
+  if (c == '\r') return {true, false};
+  return {false, inCall && IsDtmfDigit(c)};
 }

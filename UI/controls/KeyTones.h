@@ -10,8 +10,7 @@ bool IsDtmfDigit(unsigned c);
 
 // What a character typed into the number field does.
 struct TypedKeyPlan {
-  bool swallowed;  // carriage return: no tone, nothing inserted
-  int tone;        // WAVE resource to play
+  bool swallowed;  // carriage return: no tone, nothing inserted; any other key plays its tone
   bool dtmf;       // in a call, a DTMF character goes to the call (given a connection)
 };
 TypedKeyPlan PlanTypedKey(unsigned c, bool inCall);

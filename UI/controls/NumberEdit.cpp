@@ -1,24 +1,12 @@
 #include "NumberEdit.h"
 
-#include <mmsystem.h>
-
-#include "AppModule.h"
 #include "AppState.h"
-#include "HttpTransport.h"
+#include "KeyPress.h"
 #include "KeyTones.h"
-#include "Logger.h"
 #include "MessageMap.h"
-#include "voip.h"
 
 namespace {
 constexpr int kDialButtonId = 1016;
-constexpr int kDtmfPauseMs = 75;
-constexpr char kNoConnectionText[] = "No internet connection detected. Please connect and try again";
-constexpr char kNoConnectionCaption[] = "Error";
-// Digits typed in a call are often PINs or card numbers: the log says one was sent, not which.
-constexpr char kDtmfLogLine[] = "CHAR CODE: DTMF digit sent";
-// A tone asked for while the last one still sounds is skipped.
-constexpr DWORD kToneFlags = SND_RESOURCE | SND_ASYNC | SND_NOSTOP | SND_NOWAIT;
 }  // namespace
 
 bool NumberEdit::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -60,17 +48,9 @@ LRESULT NumberEdit::OnChar(WindowMessage& m) {
   const TypedKeyPlan plan = PlanTypedKey(c, g_bInCall);
   if (plan.swallowed)
     return 0;
-  PlaySoundA(MAKEINTRESOURCEA(plan.tone), g_AppModule.ResourceInstance(), kToneFlags);
-  if (plan.dtmf) {
-    if (IsInternetConnected()) {
-      LogPrintf(GetLogger(), "%s", kDtmfLogLine);
-      voip_sleep_ms(kDtmfPauseMs);
-      voip_send_dtmf(static_cast<char>(c));
-      voip_sleep_ms(kDtmfPauseMs);
-    } else {
-      MessageBoxA(nullptr, kNoConnectionText, kNoConnectionCaption, MB_OK);
-    }
-  }
+  PlayKeyTone(c);
+  if (plan.dtmf)
+    SendDtmfDigit(static_cast<char>(c));
   m.claimed = false;
   return 0;
 }

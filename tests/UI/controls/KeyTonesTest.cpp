@@ -40,8 +40,5 @@ TEST(KeyTones, TypedKeyInTheNumberField) {
     const TypedKeyPlan plan = PlanTypedKey(c.c, c.inCall);
     EXPECT_EQ(plan.swallowed, c.swallowed) << c.what;
     EXPECT_EQ(plan.dtmf, c.dtmf) << c.what;
-    if (!plan.swallowed) {
-      EXPECT_EQ(plan.tone, KeyToneResource(c.c)) << c.what;
-    }
   }
 }
