@@ -32,6 +32,13 @@ constexpr double kMonoGain = 2;
 constexpr double kMonoGain = 1;
 #endif
 
+// Where the tone starts in a playback file, after the leading silence.
+size_t ToneStart(const std::vector<short> &s) {
+  size_t first = 0;
+  while (first < s.size() && std::abs(s[first]) < 1000) ++first;
+  return first;
+}
+
 class AudioDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,12 +82,15 @@ TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Stopped once what is judged below has reached the file.
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  for (std::vector<short> got = ReadRaw(playback_);
+       ToneStart(got) + 12000 > got.size() && Clock::now() < until; got = ReadRaw(playback_))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(d_.stop(&d_), 0);
 
   const std::vector<short> got = ReadRaw(playback_);
-  size_t first = 0;
-  while (first < got.size() && std::abs(got[first]) < 1000) ++first;
+  const size_t first = ToneStart(got);
   ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
   // One and a half seconds from the tone's start, at the tone's pitch and level, in every
   // block: nothing was lost, put in, resampled or garbled on the way.
