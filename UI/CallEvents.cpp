@@ -1,36 +1,336 @@
 #include "CallEvents.h"
 
-#include "AppState.h"
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
 
-// For now only the registration result is taken; the windows learn nothing of calls yet.
+#include "AppMessages.h"
+#include "AppState.h"
+#include "CallEventRules.h"
+#include "CallRecord.h"
+#include "Logger.h"
+#include "MainDialog.h"
+#include "Settings.h"
+#include "VoiceEngine.h"
+
+namespace {
+
+constexpr int kChannel = 0;
+constexpr UINT_PTR kResetDelayTimer = IDT_CALL_TIMER + 1;
+constexpr UINT kResetDelayMs = 1000;
+constexpr DWORD kRingFrameMs = 1000;
+
+const char kClearLook[] = "Clear";
+const char kHangupLook[] = "Hangup";
+const char kRejectLook[] = "Reject";
+
+struct QueuedEvent {
+  VoipEvent event;
+  bool regResultTaken;  // the callback already gave the sign-in its result
+};
+
+std::mutex g_queueLock;
+std::deque<QueuedEvent> g_queue;
+
+// UI thread only.
+bool g_delivering;
+bool g_callEndSeen;  // the shown call's end was announced; a freed slot is only its echo
+enum DelayedReset { kRemoteReset = 1, kDisconnectReset = 2 };
+int g_pendingResets;
+
+Logger& Log() {
+  return GetLogger();
+}
+
+bool OnUiThread() {
+  return g_hMainWnd && GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId();
+}
+
+void StopVoiceEngine() {
+  g_pVoiceEngine->VE_StopSend(kChannel);
+  g_pVoiceEngine->VE_StopPlayout(kChannel);
+}
+
+void StopCallTimer() {
+  g_bCallTimerOn = 0;
+  KillTimer(g_hMainWnd, IDT_CALL_TIMER);
+}
+
+void StopRingAnimation() {
+  if (g_hRingStopEvent)
+    SetEvent(g_hRingStopEvent);
+  g_nRingFrame = -1;
+}
+
+// The balance request waits and talks to the network: it runs after the unit, not in it.
+void RefreshBalanceLater() {
+  PostMessageA(g_hMainWnd, WM_REFRESH_BALANCE, 0, 0);
+}
+
+void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  int pending = g_pendingResets;
+  g_pendingResets = 0;
+  if (pending & kDisconnectReset) {
+    StopCallTimer();
+    RefreshBalanceLater();
+  }
+  // A call that began within the second keeps its status line and buttons.
+  if (g_bInCall || g_bIncoming)
+    return;
+  SetStatusText("");
+  if (pending & kDisconnectReset)
+    SetClearButtonLook(kClearLook);
+  EnableCallButton(true);
+}
+
+void FinishResetLater(DelayedReset reset) {
+  g_pendingResets |= reset;
+  SetTimer(g_hMainWnd, kResetDelayTimer, kResetDelayMs, FinishReset);
+}
+
+// The peer ended the call (or the engine did): the window goes back to idle.
+void ResetAfterRemoteEnd() {
+  g_callEndSeen = true;
+  g_bIncoming = false;
+  g_bInCall = false;
+  StopVoiceEngine();
+  StopCallTimer();
+  RefreshBalanceLater();
+  SetStatusText("Call Disconnected.");
+  SetClearButtonLook(kClearLook);
+  StopRingAnimation();
+  SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+  FinishResetLater(kRemoteReset);
+}
+
+// The call was lost: hang it up here as well.
+void ResetAfterDisconnect() {
+  g_callEndSeen = true;
+  StopRingAnimation();
+  SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+  g_bIncoming = false;
+  g_bInCall = false;
+  SetStatusText("Disconnecting");
+  voip_hangup_selected_call();
+  StopVoiceEngine();
+  FinishResetLater(kDisconnectReset);
+}
+
+DWORD WINAPI RingAnimationThread(LPVOID stopEvent) {
+  HANDLE stop = static_cast<HANDLE>(stopEvent);
+  for (;;) {
+    g_nRingFrame = 1;
+    InvalidateRect(g_hCallButton, nullptr, FALSE);
+    if (WaitForSingleObject(stop, kRingFrameMs) == WAIT_OBJECT_0)
+      break;
+    g_nRingFrame = 2;
+    InvalidateRect(g_hCallButton, nullptr, FALSE);
+    if (WaitForSingleObject(stop, kRingFrameMs) == WAIT_OBJECT_0)
+      break;
+  }
+  g_nRingFrame = -1;
+  InvalidateRect(g_hCallButton, nullptr, FALSE);
+  CloseHandle(stop);
+  return 0;
+}
+
+// A stop event of its own for this call: the animation thread holds a second handle to it,
+// so the event lives until both the thread and the code that stops the ring let go.
+void StartRingAnimation() {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!event)
+    return;
+  if (g_hRingStopEvent)
+    CloseHandle(g_hRingStopEvent);
+  g_hRingStopEvent = event;
+  HANDLE threadCopy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &threadCopy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return;
+  HANDLE thread = CreateThread(nullptr, 0, RingAnimationThread, threadCopy, 0, nullptr);
+  if (thread)
+    CloseHandle(thread);
+  else
+    CloseHandle(threadCopy);
+}
+
+void HandleTextEvent(const VoipTextEvent& text, bool regResultTaken) {
+  LogPrintf(Log(), "Soft Phone: STATUS %s.", text.message);
+  if (text.type == VOIP_TEXT_REMOTE_HANGUP || text.type == VOIP_TEXT_LOCAL_HANGUP)
+    g_callEndSeen = true;
+  switch (ReactToText(text.type, text.message, regResultTaken, g_bInCall || g_bIncoming,
+                      g_hMainWnd && g_bCallTimerOn)) {
+  case TextReaction::HangupAndRemoteReset:
+    voip_hangup_selected_call();
+    ResetAfterRemoteEnd();
+    break;
+  case TextReaction::RemoteReset:
+    ResetAfterRemoteEnd();
+    break;
+  case TextReaction::DisconnectReset:
+    ResetAfterDisconnect();
+    break;
+  case TextReaction::StopCallTimer:
+    StopCallTimer();
+    break;
+  case TextReaction::Nothing:
+    break;
+  }
+}
+
+void HandleUnit(const QueuedEvent& unit) {
+  const VoipEvent& e = unit.event;
+  if (e.type == VOIP_EVENT_STATE) {
+    LogPrintf(Log(), "Event call no %d", e.ev.state.callNo);
+    LogPrintf(Log(), "Event state %d", e.ev.state.state);
+    HandleStateEvent(e.ev.state);
+    LogPrintf(Log(), "Returned from HandleStateEvent");
+  } else {
+    HandleTextEvent(e.ev.text, unit.regResultTaken);
+  }
+}
+
+}  // namespace
+
 int IaxEventCallback(VoipEvent event) {
   if (event.type == VOIP_EVENT_LEVELS)
     return 1;
-  if (event.type != VOIP_EVENT_TEXT)
+  bool regResultTaken = false;
+  if (event.type == VOIP_EVENT_TEXT) {
+    int result;
+    int waiting = -1;
+    if (RegistrationResultOf(event.ev.text.type, g_nRegState, result)) {
+      // "No answer" only while the sign-in still waits; a late one must not replace it.
+      if (event.ev.text.type == VOIP_TEXT_UNKNOWN_SESSION)
+        regResultTaken = g_nRegState.compare_exchange_strong(waiting, result);
+      else {
+        g_nRegState = result;
+        regResultTaken = true;
+      }
+    }
+  } else if (event.type != VOIP_EVENT_STATE || event.ev.state.callNo != 0) {
     return 0;
-  switch (event.ev.text.type) {
-  case VOIP_TEXT_REG_REJECTED:
-  case VOIP_TEXT_REG_PROBLEM:
-    g_nRegState = 0;
+  }
+
+  {
+    std::lock_guard<std::mutex> guard(g_queueLock);
+    g_queue.push_back({event, regResultTaken});
+  }
+  if (OnUiThread())
+    DeliverCallEvents();
+  else if (g_hMainWnd)
+    PostMessageA(g_hMainWnd, WM_CALL_EVENTS, 0, 0);
+  return 0;
+}
+
+void DeliverCallEvents() {
+  if (g_delivering)
+    return;
+  g_delivering = true;
+  for (;;) {
+    QueuedEvent unit;
+    {
+      std::lock_guard<std::mutex> guard(g_queueLock);
+      if (g_queue.empty())
+        break;
+      unit = g_queue.front();
+      g_queue.pop_front();
+    }
+    HandleUnit(unit);
+  }
+  g_delivering = false;
+}
+
+int HandleStateEvent(VoipStateEvent event) {
+  if (event.state & VOIP_CALL_RINGING)
+    LogPrintf(Log(), "HandleStateEvent: incoming call");
+  StateReaction reaction =
+      ReactToState(event.state, g_bLoggedOut != 0, g_bInCall || g_bIncoming, g_callEndSeen);
+  if (!(event.state & VOIP_CALL_ACTIVE)) {
+    // A time-out the engine decided on its own: nobody else tells the window.
+    if (reaction == StateReaction::EndedByEngine)
+      ResetAfterRemoteEnd();
+    LogPrintf(Log(), "returning from handle state event");
+    return 0;
+  }
+  g_callEndSeen = false;
+
+  bool outgoing = (event.state & VOIP_CALL_OUTGOING) != 0;
+  LogPrintf(Log(), "%s",
+            StateEventLogLine(event.callNo, event.remote, event.remoteName, event.local,
+                              event.localContext, outgoing)
+                .c_str());
+  switch (reaction) {
+  case StateReaction::OutgoingRinging:
+    SetStatusText("Ringing(Out)");
+    LogPrintf(Log(), "Ringing outbound call no %d", event.callNo);
     break;
-  case VOIP_TEXT_REG_ACCEPTED:
-    g_nRegState = 1;
+  case StateReaction::OutgoingAnswered:
+    SetStatusText("Call Accepted");
+    g_nCallSeconds = 0;
+    SetTimer(g_hMainWnd, IDT_CALL_TIMER, 1000, nullptr);
+    g_bCallTimerOn = 1;
+    LogPrintf(Log(), "Call No %d: Answered", event.callNo);
+    // The number that was dialled, as the engine holds it: never the dial string.
+    if (IsFirstCallRecord())
+      PrepareCallRecord(std::time(nullptr), event.remote);
     break;
-  case VOIP_TEXT_UNKNOWN_SESSION:
-    if (g_nRegState == -1)
-      g_nRegState = 2;
+  case StateReaction::OutgoingConnecting:
+    SetStatusText("Connecting..");
+    LogPrintf(Log(), "Call No %d: Connecting...", event.callNo);
     break;
-  default:
+  case StateReaction::IncomingRinging:
+    LogPrintf(Log(), "Incoming Call");
+    SetStatusText("Ringing(In)");
+    EnableCallButton(true);
+    SetClearButtonLook(kRejectLook);
+    g_bIncoming = true;
+    g_bInCall = false;
+    g_IncomingCall = event;
+    SendMessageA(g_hMainWnd, WM_START_RING, 0, 0);
+    StartRingAnimation();
+    break;
+  case StateReaction::IncomingAnswered:
+    LogPrintf(Log(), "complete");
+    SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+    LogPrintf(Log(), "Call No %d: Call answered ", event.callNo);
+    SetClearButtonLook(kClearLook);
+    break;
+  case StateReaction::IncomingIgnored:
+  case StateReaction::EndedByEngine:
+  case StateReaction::Nothing:
+    LogPrintf(Log(), "not accepted yet, should not happen");
     break;
   }
+  LogPrintf(Log(), "returning from handle state event");
   return 0;
 }
 
 void AcceptIncomingCall() {
-  voip_answer_call(g_IncomingCall.callNo);
-  voip_select_call(g_IncomingCall.callNo);
+  int callNo = g_IncomingCall.callNo;
+  voip_answer_call(callNo);
+  voip_select_call(callNo);
+  SetStatusText("Call Accepted");
+  std::fputs("Call ACCEPTED.\n", stdout);
+  LogPrintf(Log(), "Call No %d: Call ACCEPTED.", callNo);
+  EnableCallButton(false);
+  SetClearButtonLook(kHangupLook);
 }
 
+// The ringing call is the selected one: the engine's one call slot is selected from the
+// start. Selecting it here would answer it before the rejection.
 void RejectIncomingCall() {
   voip_reject_selected_call();
+  std::fputs("Call REJECTED.\n", stdout);
+  SetStatusText("Rejected Incoming");
+  LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
+  SetClearButtonLook(kClearLook);
+}
+
+LRESULT MainDialog::OnCallEvents(WindowMessage&) {
+  DeliverCallEvents();
+  return 0;
 }

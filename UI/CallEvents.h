@@ -1,11 +1,26 @@
 #pragma once
+#include <windows.h>
+
 #include "voip.h"
 
-// The application's handling of call events: the engine's one callback, and answering and
-// rejecting the ringing incoming call from the main window.
+// The application's handling of call events. The engine calls IaxEventCallback on its
+// processing thread (under its lock) and, for the application's own engine calls, on the UI
+// thread. The callback itself writes only the registration result the sign-in waits for;
+// every other effect of an event is one unit of work done on the UI thread, in the order
+// the events came: at once when the callback runs there, else after WM_CALL_EVENTS.
+
+// Posted to the main window when events wait; its handler calls DeliverCallEvents.
+constexpr UINT WM_CALL_EVENTS = WM_USER + 10;
 
 // Installed by StartEngine; 1 for levels events, 0 for the others.
 int IaxEventCallback(VoipEvent event);
+
+// Handles every waiting event, oldest first, each to its end before the next (an event
+// raised while one is handled waits its turn). UI thread.
+void DeliverCallEvents();
+
+// The window's reaction to a state event of call 0. UI thread; result 0.
+int HandleStateEvent(VoipStateEvent event);
 
 // On the UI thread, while an incoming call rings (g_IncomingCall).
 void AcceptIncomingCall();

@@ -71,6 +71,7 @@ bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       Map::OnMessage(WM_LOGIN_SUCCEEDED, &MainDialog::OnLoginSucceeded),
       Map::OnMessage(WM_START_RING, &MainDialog::StartRingTone),
       Map::OnMessage(WM_STOP_RING, &MainDialog::StopRingTone),
+      Map::OnMessage(WM_CALL_EVENTS, &MainDialog::OnCallEvents),
       Map::OnMessage(WM_PAINT, &MainDialog::OnPaint),
       Map::OnNotify(NM_CUSTOMDRAW, &MainDialog::OnCustomDraw),
       Map::OnCommand(IDOK, &MainDialog::OnOK),

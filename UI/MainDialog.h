@@ -56,6 +56,7 @@ public:
   LRESULT OnLoginSucceeded(WindowMessage& m);
   LRESULT StartRingTone(WindowMessage& m);
   LRESULT StopRingTone(WindowMessage& m);
+  LRESULT OnCallEvents(WindowMessage& m);
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnCustomDraw(WindowMessage& m);
   LRESULT OnOK(WindowMessage& m);
