@@ -1,12 +1,44 @@
 #pragma once
 #include <windows.h>
 
+#include "ColorEdit.h"
 #include "MappedDialog.h"
+#include "MessageLoop.h"
 
-// The modeless sign-in window (dialog 211). Not opened yet: until it is, the main window
-// starts signed out and enabled.
-class LoginDialog : public MappedDialog {
+// The modeless sign-in window (dialog 211). While it is open the main window is disabled.
+// It checks the account with the web service, registers account and PIN with the voice
+// server, waits for the result and, on acceptance, signs the application in and destroys
+// itself. With the PIN remembered and automatic sign-in stored it presses Login itself
+// three seconds after it is first activated. Closing it ends the application.
+class LoginDialog : public MappedDialog, public MessageFilter, public IdleHandler {
 public:
   LoginDialog();
-  bool ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+  ~LoginDialog() override;
+
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+  bool PreTranslateMessage(MSG* msg) override;
+  bool OnIdle() override;
+
+  LRESULT OnInitDialog(WindowMessage& m);
+  LRESULT OnActivate(WindowMessage& m);
+  LRESULT OnTimer(WindowMessage& m);
+  LRESULT OnHelp(WindowMessage& m);
+  LRESULT OnLogin(WindowMessage& m);
+  LRESULT OnClose(WindowMessage& m);
+  LRESULT OnDestroy(WindowMessage& m);
+
+private:
+  // The registration result, waited for with a bound; the window keeps repainting.
+  int WaitForRegistration();
+  void ShowFailure(const char* text, const char* caption, UINT icon, bool owned);
+  void CompleteSignIn();
+  void DeleteFont();
+
+  ColorEdit m_editAccount;
+  ColorEdit m_editPin;
+  ColorEdit m_editServer;
+  HFONT m_boldFont = nullptr;
+  char m_szResID[16] = {};
+  int m_nCountdown = 0;
 };
