@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "DialerSession.h"
+#include "WebServerProcess.h"
 #include "test_signal.h"
 #include "ui_driver.h"
 
@@ -82,15 +84,24 @@ protected:
     dialer_ = test_signal::EnvPath("QUILLORA_DIALER");
     ASSERT_FALSE(dialer_.empty()) << "QUILLORA_DIALER is not set";
     RegDeleteTreeA(HKEY_CURRENT_USER, kAppKey);
+    ASSERT_TRUE(web_.Start()) << web_.Error();
+    dialer_session::WritePhoneIni(FolderOf(dialer_), web_.Base());
   }
 
-  // Starts the dialer and waits for its main window.
+  // Starts the dialer, waits for its main window and signs in.
   HWND Start(Program& program, const StartOptions& options = {}) {
     if (!program.Start(dialer_, options))
       return nullptr;
     HWND main = program.WaitWindow(kTitle);
     // The window is shown while it initialises; the call-time label is set before that.
     if (main && !WaitUntil([&] { return Text(FindControl(main, kCallTime)) == "00:00"; }))
+      return nullptr;
+    // The main window stays disabled until a sign-in.
+    HWND signIn = nullptr;
+    if (!WaitUntil([&] { return (signIn = dialer_session::FindSignInWindow(program.Id())); }))
+      return nullptr;
+    dialer_session::PressLogin(signIn, dialer_session::kAccount, dialer_session::kPin);
+    if (!dialer_session::WaitSignedIn(program.Id(), main))
       return nullptr;
     return main;
   }
@@ -104,6 +115,7 @@ protected:
   }
 
   std::string dialer_;
+  WebServerProcess web_;
 };
 
 TEST_F(MainWindow, StartShowsTheSkinnedWindowReadyToDial) {

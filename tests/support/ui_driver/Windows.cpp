@@ -1,6 +1,8 @@
 // Finding windows and controls of another process and reading their state, menus and shape.
 #include "Agent.h"
 
+#include <algorithm>
+
 namespace ui_driver {
 
 namespace {
@@ -70,8 +72,10 @@ LRESULT Send(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 std::string Text(HWND window) {
+  // Room to spare: the text may grow between the two messages, and a cut one reads as
+  // a text the window never showed.
   const LRESULT len = Send(window, WM_GETTEXTLENGTH);
-  std::string text(size_t(len) + 1, '\0');
+  std::string text(std::max<size_t>(size_t(len) + 1, 4096), '\0');
   const LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(size_t(got));
   return text;

@@ -1,0 +1,227 @@
+#include "DialerSession.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <shlobj.h>
+#include <wininet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "iax2_server_control.h"
+#include "test_signal.h"
+
+namespace dialer_session {
+
+using namespace ui_driver;
+
+namespace {
+
+constexpr char kTitle[] = "quillora";
+constexpr int kMessageBoxText = 0xFFFF;
+
+void DeleteSettings() {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvaneApp");
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\QJInstall");
+}
+
+void SetText(HWND control, const std::string& text) {
+  Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void SetCheck(HWND box, bool on) {
+  if ((CheckState(box) == BST_CHECKED) != on)
+    Send(box, BM_CLICK);
+}
+
+}  // namespace
+
+bool DialerSession::Prepare(const std::string& name) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  DeleteSettings();
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string dir = self;
+  dir = dir.substr(0, dir.find_last_of('\\'));
+  folder_ = dir + "\\dialer-" + name;
+  CreateDirectoryA(folder_.c_str(), nullptr);
+  exe_ = folder_ + "\\quilloraMain.exe";
+  DeleteFileA((folder_ + "\\quilloraMain_log.txt").c_str());
+  DeleteFileA((folder_ + "\\Phone.ini").c_str());
+  DeleteFileA(RingFilePath().c_str());
+  // The test sound device reads its capture file from the moment the dialer opens it.
+  std::string capture = test_signal::EnvPath("QUILLORA_CAPTURE_FILE");
+  if (!FileExists(capture))
+    test_signal::WriteRaw(capture, std::vector<int16_t>(8000));
+  if (!CopyFileA(test_signal::EnvPath("QUILLORA_DIALER").c_str(), exe_.c_str(), FALSE))
+    return false;
+  return web_.Start();
+}
+
+void DialerSession::WritePhoneIni(const std::string& webBase) {
+  dialer_session::WritePhoneIni(folder_, webBase.empty() ? web_.Base() : webBase);
+}
+
+HWND DialerSession::Start() {
+  main_ = nullptr;
+  program_ = std::make_unique<ui_driver::Program>();
+  if (!program_->Start(exe_))
+    return nullptr;
+  HWND signIn = nullptr;
+  WaitUntil([&] { return (signIn = SignInWindow()) != nullptr || !program_->Running(); });
+  main_ = FindTopWindow(program_->Id(), kTitle);
+  return signIn;
+}
+
+HWND DialerSession::SignInWindow() const {
+  return FindSignInWindow(program_->Id());
+}
+
+void DialerSession::PressLogin(const std::string& account, const std::string& pin,
+                               bool remember, bool autoSignin) {
+  dialer_session::PressLogin(SignInWindow(), account, pin, remember, autoSignin);
+}
+
+bool DialerSession::WaitSignedIn(const std::string& account) {
+  if (!main_)
+    WaitUntil([&] { return (main_ = FindTopWindow(program_->Id(), kTitle)) != nullptr; });
+  return dialer_session::WaitSignedIn(program_->Id(), main_, account);
+}
+
+bool DialerSession::SignIn() {
+  if (!SignInWindow())
+    return false;
+  PressLogin(kAccount, kPin);
+  return WaitSignedIn();
+}
+
+bool DialerSession::WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs) {
+  HWND box = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND w : TopWindows(program_->Id()))
+          if (FindControl(w, kMessageBoxText))
+            return (box = w) != nullptr;
+        return false;
+      },
+      timeoutMs);
+  if (!box)
+    return false;
+  seen.caption = Text(box);
+  seen.text = Text(FindControl(box, kMessageBoxText));
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  WaitUntil([&] { return !IsWindow(box); });
+  return true;
+}
+
+bool DialerSession::WaitText(int id, const std::string& text, DWORD timeoutMs) const {
+  return WaitUntil([&] { return Text(Item(id)) == text; }, timeoutMs);
+}
+
+void DialerSession::Dial(const std::string& number) {
+  SetText(Item(kNumber), number);
+  PostButtonClick(Item(kDial));
+}
+
+bool DialerSession::WaitIdle(DWORD timeoutMs) const {
+  return WaitUntil([&] { return Text(Item(kStatus)).empty() && Enabled(Item(kDial)); },
+                   timeoutMs);
+}
+
+bool DialerSession::CloseByButton() {
+  PostButtonClick(Item(kCloseApp));
+  return program_->WaitExit(kWait);
+}
+
+std::string DialerSession::LogText() const {
+  return ReadFileText(folder_ + "\\quilloraMain_log.txt");
+}
+
+std::string DialerSession::PhoneIniText() const {
+  return ReadFileText(folder_ + "\\Phone.ini");
+}
+
+DialerSession::~DialerSession() {
+  program_->End();
+}
+
+void WritePhoneIni(const std::string& folder, const std::string& webBase) {
+  std::string ini = folder + "\\Phone.ini";
+  std::string server = "127.0.0.1:" + std::to_string(iax2_server::EnvInt("QUILLORA_IAX2_PORT"));
+  WritePrivateProfileStringA("quillora", "SERVERIP", server.c_str(), ini.c_str());
+  WritePrivateProfileStringA("quillora", "WEBSERVERIP", webBase.c_str(), ini.c_str());
+}
+
+HWND FindSignInWindow(DWORD pid) {
+  for (HWND w : TopWindows(pid))
+    if (FindControl(w, kLogin) && !FindControl(w, kMessageBoxText))
+      return w;
+  return nullptr;
+}
+
+void PressLogin(HWND signIn, const std::string& account, const std::string& pin, bool remember,
+                bool autoSignin) {
+  SetText(FindControl(signIn, kAccountField), account);
+  SetText(FindControl(signIn, kPinField), pin);
+  SetCheck(FindControl(signIn, kRememberPin), remember);
+  SetCheck(FindControl(signIn, kAutoSignin), autoSignin);
+  PostButtonClick(FindControl(signIn, kLogin));
+}
+
+bool WaitSignedIn(DWORD pid, HWND main, const std::string& account) {
+  return WaitUntil([&] {
+    return Enabled(main) && Text(FindControl(main, kUser)) == account && !FindSignInWindow(pid);
+  });
+}
+
+std::string ServerControl(const std::string& command) {
+  return iax2_server::Control(command);
+}
+
+std::string StatusField(const std::string& status, const std::string& key) {
+  std::string needle = " " + key + "=";
+  size_t at = status.find(needle);
+  if (at == std::string::npos)
+    return "";
+  at += needle.size();
+  return status.substr(at, status.find(' ', at) - at);
+}
+
+std::string RingFilePath() {
+  char appData[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+  return std::string(appData) + "\\Corvane\\temp.mid";
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string CallLogPage(const std::string& webBase, const std::string& account) {
+  std::string page;
+  HINTERNET session = InternetOpenA("test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  if (!session)
+    return page;
+  std::string url = webBase + "user_calllog.php?accnumber=" + account;
+  HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  if (request) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0)
+      page.append(buffer, got);
+    InternetCloseHandle(request);
+  }
+  InternetCloseHandle(session);
+  return page;
+}
+
+}  // namespace dialer_session
