@@ -57,7 +57,9 @@ class Calls : public ::testing::Test {
     ASSERT_TRUE(dialer_.SignIn());
   }
 
+  // The log holds the calls (the dial strings' remote names among them), never the PIN.
   void TearDown() override {
+    EXPECT_NE(dialer_.LogText().find("Event state"), std::string::npos);
     EXPECT_EQ(dialer_.LogText().find(kPin), std::string::npos);
     EXPECT_EQ(dialer_.PhoneIniText().find(kPin), std::string::npos);
   }

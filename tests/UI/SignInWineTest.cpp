@@ -38,9 +38,14 @@ class SignIn : public ::testing::Test {
     dialer_.WritePhoneIni();
   }
 
-  // The PIN reaches no file the dialer wrote.
-  void ExpectPinInNoFile() {
-    EXPECT_EQ(dialer_.LogText().find(kPin), std::string::npos);
+  // Closes the dialer; the PIN reached no file it wrote. The log is read first: the close
+  // empties it.
+  void CloseAndExpectPinInNoFile() {
+    std::string log = dialer_.LogText();
+    EXPECT_NE(log.find("Soft Phone: STATUS"), std::string::npos);  // the log was written
+    EXPECT_EQ(log.find(kPin), std::string::npos);
+    ASSERT_TRUE(dialer_.CloseByButton());
+    EXPECT_NE(dialer_.PhoneIniText().find("SERVERIP"), std::string::npos);
     EXPECT_EQ(dialer_.PhoneIniText().find(kPin), std::string::npos);
   }
 
@@ -68,8 +73,7 @@ TEST_F(SignIn, FreshProfileSignsInWithTheAccountWithoutItsBlanks) {
   SaveScreenshot(CaptureWindow(dialer_.Main()), "SignIn", "signed-in");
   EXPECT_EQ(RegText("UserName"), "1001");
 
-  ASSERT_TRUE(dialer_.CloseByButton());
-  ExpectPinInNoFile();
+  CloseAndExpectPinInNoFile();
 }
 
 // Every refusal leaves the window open, its Login button enabled and its caption "Login",
@@ -107,8 +111,7 @@ TEST_F(SignIn, RefusalsLeaveTheWindowReadyForAnotherTry) {
   EXPECT_EQ(dialer_.LogText().find("48:26"), std::string::npos);
   dialer_.PressLogin(kAccount, kPin);
   EXPECT_TRUE(dialer_.WaitSignedIn());
-  ASSERT_TRUE(dialer_.CloseByButton());
-  ExpectPinInNoFile();
+  CloseAndExpectPinInNoFile();
 }
 
 // The voice server never answers: the wait ends at its bound with the connection message,
@@ -168,8 +171,7 @@ TEST_F(SignIn, AutomaticSignInCountsDownAndAManualLoginStopsIt) {
   ASSERT_TRUE(WaitUntil([&] { return Text(signIn) == "Connecting in 2 sec(s)"; }));
   PostButtonClick(FindControl(signIn, kLogin));
   ASSERT_TRUE(dialer_.WaitSignedIn());
-  ASSERT_TRUE(dialer_.CloseByButton());
-  ExpectPinInNoFile();
+  CloseAndExpectPinInNoFile();
 }
 
 }  // namespace
