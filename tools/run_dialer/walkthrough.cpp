@@ -17,10 +17,13 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +96,19 @@ void SetText(HWND control, const std::string& text) {
 void Shot(HWND window, const Options& o, const char* name, DWORD pid) {
   const std::string path = o.shots + "\\" + name;
   if (!SavePng(CaptureWindow(window), path)) Fail("could not save " + path, pid);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the text holds the PIN as a number of its own (not inside a longer one).
+bool ShowsPin(const std::string& text, const std::string& pin) {
+  const auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+  for (size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at + 1))
+    if (!(at > 0 && digit(at - 1)) && !digit(at + pin.size())) return true;
+  return false;
 }
 
 // ---- The dialer's threads, for the figures: where each starts and what processor time
@@ -253,6 +269,11 @@ int main(int argc, char** argv) {
 
   PostButtonClick(clear);
   if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) Fail("no hang-up", pid);
+  // Read before the close, which empties the log.
+  const std::string logPath = o.dialer.substr(0, o.dialer.rfind('.')) + "_log.txt";
+  const std::string log = ReadFile(logPath);
+  if (ShowsPin(log, o.pin)) Fail("the PIN shows in " + logPath, pid);
+  Say("the dialer's log (%zu bytes) does not show the PIN", log.size());
   PostButtonClick(close);
   DWORD code = 0;
   if (!dialer.WaitExit(kWait, &code)) Fail("the dialer did not end by its Close button", pid);
