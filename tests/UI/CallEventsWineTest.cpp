@@ -53,7 +53,9 @@ class Calls : public ::testing::Test {
     DWORD broadband = 0;
     RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\CorvaneApp\\AudioDetails", "Connection",
                     REG_DWORD, &broadband, sizeof broadband);
-    ASSERT_NE(dialer_.Start(), nullptr);
+    // Wine traces each media-control command the dialer sends to the Unix standard error,
+    // which the test's command line keeps in a file.
+    ASSERT_NE(dialer_.Start({"WINEDEBUG=+mci"}), nullptr);
     ASSERT_TRUE(dialer_.SignIn());
   }
 
@@ -62,6 +64,12 @@ class Calls : public ::testing::Test {
     EXPECT_NE(dialer_.LogText().find("Event state"), std::string::npos);
     EXPECT_EQ(dialer_.LogText().find(kPin), std::string::npos);
     EXPECT_EQ(dialer_.PhoneIniText().find(kPin), std::string::npos);
+  }
+
+  // The media-control commands Wine traced since the test began, as it writes them
+  // (quotes and backslashes escaped).
+  std::string MciTrace() const {
+    return ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(traceStart_);
   }
 
   size_t PlaybackSamples() const { return test_signal::ReadRaw(playback_).size(); }
@@ -102,6 +110,7 @@ class Calls : public ::testing::Test {
 
   DialerSession dialer_;
   std::string capture_, playback_;
+  size_t traceStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
 };
 
 // The number field reads "6-0-0": the record carries the number that was dialled.
@@ -164,6 +173,15 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
   std::string id = reply.substr(3);
   ASSERT_TRUE(dialer_.WaitText(kStatus, "Ringing(In)"));
   EXPECT_TRUE(WaitUntil([] { return FileExists(RingFilePath()); }));
+  // The ring file opened by its quoted path, then played over and over.
+  EXPECT_TRUE(WaitUntil([&] {
+    std::string trace = MciTrace();
+    size_t open = trace.find("\"open \\\"");
+    return open != std::string::npos &&
+           trace.find("temp.mid\\\" type MPEGVideo alias corvane parent ", open) !=
+               std::string::npos &&
+           trace.find("\"play corvane repeat \"", open) != std::string::npos;
+  })) << MciTrace();
   HWND dial = dialer_.Item(kDial);
   EXPECT_TRUE(Enabled(dial));
   Image face = CaptureWindow(dial);
@@ -174,6 +192,11 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
   PostButtonClick(dial);
   EXPECT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
   EXPECT_TRUE(WaitUntil([] { return !FileExists(RingFilePath()); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    std::string trace = MciTrace();
+    return trace.find("\"stop corvane\"") != std::string::npos &&
+           trace.find("\"close corvane\"") != std::string::npos;
+  })) << MciTrace();
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "ANSWER"); })) << CallStatus(id);
   EXPECT_TRUE(WaitUntil([&] {
     std::string s = CallStatus(id);

@@ -65,10 +65,12 @@ void DialerSession::WritePhoneIni(const std::string& webBase) {
   dialer_session::WritePhoneIni(folder_, webBase.empty() ? web_.Base() : webBase);
 }
 
-HWND DialerSession::Start() {
+HWND DialerSession::Start(const std::vector<std::string>& env) {
   main_ = nullptr;
   program_ = std::make_unique<ui_driver::Program>();
-  if (!program_->Start(exe_))
+  StartOptions options;
+  options.env = env;
+  if (!program_->Start(exe_, options))
     return nullptr;
   HWND signIn = nullptr;
   WaitUntil([&] { return (signIn = SignInWindow()) != nullptr || !program_->Running(); });

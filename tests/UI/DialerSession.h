@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WebServerProcess.h"
 #include "ui_driver.h"
@@ -47,8 +48,9 @@ class DialerSession {
   void WritePhoneIni(const std::string& webBase = "");
   WebServerProcess& Web() { return web_; }
 
-  // Starts the dialer and waits for its sign-in window; none when it did not come.
-  HWND Start();
+  // Starts the dialer (env: "NAME=value" over the test's own) and waits for its sign-in
+  // window; none when it did not come.
+  HWND Start(const std::vector<std::string>& env = {});
   ui_driver::Program& Program() { return *program_; }
   HWND Main() const { return main_; }
   HWND SignInWindow() const;
