@@ -138,6 +138,14 @@ bool Click(HWND window, POINT client) {
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
+bool ParkCursor() {
+  DesktopLock lock;
+  return SetCursorPos(0, 0) && WaitUntil([] {
+    POINT now{};
+    return GetCursorPos(&now) && now.x == 0 && now.y == 0;
+  });
+}
+
 bool PostClick(HWND window, POINT client) {
   const LPARAM at = MAKELPARAM(client.x, client.y);
   return PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&

@@ -120,6 +120,9 @@ bool MouseDown(HWND window, POINT client);
 bool MouseUp(HWND window, POINT client);
 bool Click(HWND window, POINT client);
 bool Click(HWND window);  // at its centre
+// The cursor to the screen's top-left corner, off the windows a test looks at, so that no
+// hover (a tooltip, a highlight) changes what it measures.
+bool ParkCursor();
 // Posted WM_LBUTTONDOWN / WM_LBUTTONUP at a client point: no focus or cursor needed.
 bool PostClick(HWND window, POINT client);
 // BM_CLICK, posted, so that a modal loop the click opens does not hold up the test.
