@@ -133,6 +133,25 @@ TEST_F(SignIn, SilentVoiceServerEndsTheWaitWithTheConnectionMessage) {
   EXPECT_FALSE(Enabled(dialer_.Main()));
 }
 
+// Close, Esc or the close box before any sign-in end the program, which saves nothing.
+TEST_F(SignIn, ClosingTheSignInWindowEndsTheProgram) {
+  for (UINT way : {0u, UINT(VK_ESCAPE), UINT(WM_CLOSE)}) {
+    SCOPED_TRACE(way);
+    HWND signIn = dialer_.Start();
+    ASSERT_NE(signIn, nullptr);
+    if (way == VK_ESCAPE)
+      PostKey(FindControl(signIn, kAccountField), VK_ESCAPE);
+    else if (way == WM_CLOSE)
+      PostMessageA(signIn, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+      PostButtonClick(FindControl(signIn, IDCANCEL));
+    DWORD code = 1;
+    ASSERT_TRUE(dialer_.Program().WaitExit(kWait, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(RegText("UserName"), "<none>");
+  }
+}
+
 TEST_F(SignIn, UnreachableWebServiceIsARequestNotSent) {
   // A port nothing listens on: the web service's, once it has stopped.
   std::string base = dialer_.Web().Base();
