@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_driver.h"
 #include "fake_engine.h"
+#include "platform.h"
 #include "test_signal.h"
 
 namespace {
@@ -21,8 +22,20 @@ namespace {
 using namespace test_signal;
 
 constexpr int kFrame = 160;  // the engine's 20-ms frame
+constexpr unsigned kPassMs = 5;  // the engine's processing pass
+constexpr double kLead = 0.06;  // how far ahead of playback the engine keeps the output
+// The driver's input ring: 8192 bytes.
+constexpr size_t kInputRingSamples = 4096;
+// Even a time-critical thread can be held up on a loaded machine. A run in which the test's
+// own side fell behind the device says nothing of the device, so it is set aside, on that
+// record alone and before its sound is looked at, and the run is repeated.
+constexpr int kRuns = 3;
 
 using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // The driver plays the same samples on both channels; the test device is mono. Natively our
 // PortAudio layer mixes the pair down to one, Wine's wave devices add them.
@@ -39,6 +52,93 @@ size_t ToneStart(const std::vector<short> &s) {
   return first;
 }
 
+// Runs fn as the engine runs its passes: on a time-critical thread, with fine timer ticks.
+struct Pass {
+  void (*fn)(void *);
+  void *arg;
+};
+
+void TimeCriticalMain(void *arg) {
+  const Pass &p = *static_cast<Pass *>(arg);
+  plat_timer_resolution_begin();
+  p.fn(p.arg);
+  plat_timer_resolution_end();
+}
+
+void RunTimeCritical(void (*fn)(void *), void *arg) {
+  Pass pass = {fn, arg};
+  PlatThread t = {};
+  ASSERT_EQ(plat_thread_start(&t, TimeCriticalMain, &pass, 1), 0);
+  // Its records live on this stack: a thread that never ends cannot be left running.
+  if (plat_thread_join(&t, 60000) != 0) abort();
+}
+
+// The engine's side of playback: every pass tops the output up to kLead ahead of real time.
+// On waking, before the top-up, is when the least is queued; the least lead seen there tells
+// whether the ring could have run dry. The stream takes whole buffers, so the ring can empty
+// a little before the clock says it should: less than a frame ahead counts as behind.
+struct Producer {
+  AudioDriver *d;
+  const std::vector<short> *tone;
+  double leastLead;  // seconds
+
+  bool KeptUp() const { return leastLead >= double(kFrame) / kRate; }
+};
+
+void Produce(void *arg) {
+  Producer &p = *static_cast<Producer *>(arg);
+  const std::vector<short> &tone = *p.tone;
+  const auto start = Clock::now();
+  size_t sent = 0;
+  p.leastLead = kLead;
+  while (sent < tone.size()) {
+    const double secs = SecondsSince(start);
+    if (sent) p.leastLead = std::min(p.leastLead, double(sent) / kRate - secs);
+    const size_t due = static_cast<size_t>((secs + kLead) * kRate);
+    while (sent < tone.size() && sent + kFrame <= due) {
+      p.d->output(p.d, const_cast<short *>(&tone[sent]), kFrame);
+      sent += kFrame;
+    }
+    plat_sleep_ms(kPassMs);
+  }
+}
+
+// The engine's side of capture: every pass takes the frames that have arrived. A pass that
+// finds a full ring's worth waiting may have come after the ring overflowed.
+struct Consumer {
+  AudioDriver *d;
+  std::vector<short> got;
+  size_t mostWaiting;  // samples taken in one pass
+  double seconds;
+  int badResult, badCount;  // the first input that was neither a whole frame nor none
+
+  bool KeptUp() const { return mostWaiting + kFrame <= kInputRingSamples; }
+};
+
+void Consume(void *arg) {
+  Consumer &c = *static_cast<Consumer *>(arg);
+  const auto start = Clock::now();
+  while (c.got.size() < 3u * kRate && SecondsSince(start) < 10) {
+    size_t taken = 0;
+    for (;;) {
+      short frame[kFrame];
+      int n = kFrame;
+      const int result = c.d->input(c.d, frame, &n);
+      if (result != 0 || (n != 0 && n != kFrame)) {
+        c.badResult = result;
+        c.badCount = n;
+        return;
+      }
+      if (!n) break;
+      c.got.insert(c.got.end(), frame, frame + n);
+      taken += n;
+    }
+    c.mostWaiting = std::max(c.mostWaiting, taken);
+    plat_sleep_ms(kPassMs);
+  }
+  c.seconds = SecondsSince(start);
+}
+
 class AudioDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +153,8 @@ class AudioDeviceTest : public ::testing::Test {
   void TearDown() override {
     if (d_.destroy) d_.destroy(&d_);
   }
-  // The capture file has to be there before the devices are enumerated.
+  // The capture file has to be there before the devices are enumerated. Each call starts
+  // from a fresh driver, with empty rings.
   void Init(const std::vector<short> &capture) {
     ASSERT_TRUE(WriteRaw(capture_, capture));
     fake_engine::attach(&d_);
@@ -66,63 +167,80 @@ class AudioDeviceTest : public ::testing::Test {
 };
 
 TEST_F(AudioDeviceTest, ToneHandedToOutputIsPlayed) {
-  Init(std::vector<short>(8 * kRate, 0));
-  std::remove(playback_.c_str());
-  ASSERT_EQ(d_.start(&d_), 0);
   const std::vector<short> tone = Tone(1000, 2 * kRate, 8000);
-  // Frames go out as the engine sends them: as time passes, a few frames ahead.
-  const auto start = Clock::now();
-  size_t sent = 0;
-  while (sent < tone.size()) {
-    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-    const size_t due = static_cast<size_t>((secs + 0.06) * kRate);
-    while (sent < tone.size() && sent + kFrame <= due) {
-      d_.output(&d_, const_cast<short *>(&tone[sent]), kFrame);
-      sent += kFrame;
+  std::string setAside;
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_NO_FATAL_FAILURE(Init(std::vector<short>(8 * kRate, 0)));
+    std::remove(playback_.c_str());
+    ASSERT_EQ(d_.start(&d_), 0);
+    Producer producer = {&d_, &tone, 0};
+    ASSERT_NO_FATAL_FAILURE(RunTimeCritical(Produce, &producer));
+    // Stopped once what is judged below has reached the file.
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    for (std::vector<short> got = ReadRaw(playback_);
+         ToneStart(got) + 12000 > got.size() && Clock::now() < until; got = ReadRaw(playback_))
+      plat_sleep_ms(20);
+    ASSERT_EQ(d_.stop(&d_), 0);
+    const std::string lead =
+        "the test's producer kept at least " + std::to_string(producer.leastLead * 1000) +
+        " ms ahead of playback";
+    if (!producer.KeptUp()) {
+      setAside += "\n  " + lead;
+      std::printf("run %d set aside: %s\n", run + 1, lead.c_str());
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // Stopped once what is judged below has reached the file.
-  const auto until = Clock::now() + std::chrono::seconds(10);
-  for (std::vector<short> got = ReadRaw(playback_);
-       ToneStart(got) + 12000 > got.size() && Clock::now() < until; got = ReadRaw(playback_))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(d_.stop(&d_), 0);
 
-  const std::vector<short> got = ReadRaw(playback_);
-  const size_t first = ToneStart(got);
-  ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
-  // One and a half seconds from the tone's start, at the tone's pitch and level, in every
-  // block: nothing was lost, put in, resampled or garbled on the way.
-  EXPECT_GT(WeakestToneShare(&got[first + 400], 11600, 1000), 0.9);
-  EXPECT_NEAR(Rms(&got[first + 400], 11600), kMonoGain * 8000 / std::sqrt(2.0), kMonoGain * 800);
+    const std::vector<short> got = ReadRaw(playback_);
+    const size_t first = ToneStart(got);
+    ASSERT_LE(first + 12000, got.size()) << "playback file holds " << got.size() << " samples";
+    // One and a half seconds from the tone's start, at the tone's pitch and level, in every
+    // block: nothing was lost, put in, resampled or garbled on the way.
+    EXPECT_GT(WeakestToneShare(&got[first + 400], 11600, 1000), 0.9) << lead;
+    EXPECT_NEAR(Rms(&got[first + 400], 11600), kMonoGain * 8000 / std::sqrt(2.0),
+                kMonoGain * 800)
+        << lead;
+    return;
+  }
+  FAIL() << "in every run the test's own producer fell behind playback, so the output ring "
+            "could have run dry; nothing was judged of the device:"
+         << setAside;
 }
 
 TEST_F(AudioDeviceTest, ToneInCaptureArrivesThroughInputWithoutItsOffset) {
   const double offset = 1500;
-  Init(Tone(1000, 10 * kRate, 6000, offset));
-  ASSERT_EQ(d_.start(&d_), 0);
-  std::vector<short> got;
-  const auto start = Clock::now();
-  while (got.size() < 3u * kRate && Clock::now() - start < std::chrono::seconds(10)) {
-    short frame[kFrame];
-    int n = kFrame;
-    ASSERT_EQ(d_.input(&d_, frame, &n), 0);
-    ASSERT_TRUE(n == 0 || n == kFrame) << n;
-    if (n) got.insert(got.end(), frame, frame + n);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::string setAside;
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_NO_FATAL_FAILURE(Init(Tone(1000, 10 * kRate, 6000, offset)));
+    ASSERT_EQ(d_.start(&d_), 0);
+    Consumer consumer = {&d_, {}, 0, 0, 0, 0};
+    ASSERT_NO_FATAL_FAILURE(RunTimeCritical(Consume, &consumer));
+    ASSERT_EQ(consumer.badResult, 0);
+    ASSERT_TRUE(consumer.badCount == 0 || consumer.badCount == kFrame) << consumer.badCount;
+    const std::string waiting = "the test's consumer found at most " +
+                                std::to_string(consumer.mostWaiting) + " samples waiting";
+    if (!consumer.KeptUp()) {
+      setAside += "\n  " + waiting;
+      std::printf("run %d set aside: %s\n", run + 1, waiting.c_str());
+      continue;
+    }
+
+    const std::vector<short> &got = consumer.got;
+    // Real time: three seconds of sound take about three seconds.
+    EXPECT_GT(consumer.seconds, 2.5);
+    ASSERT_GE(got.size(), 3u * kRate);
+    // The tone in every block from the first: no block of silence put in, none lost.
+    EXPECT_GT(WeakestToneShare(&got[0], got.size(), 1000), 0.8) << waiting;
+    const short *tail = &got[got.size() - kRate / 2];
+    EXPECT_GT(ToneShare(tail, kRate / 2, 1000), 0.9);
+    EXPECT_NEAR(Rms(tail, kRate / 2), 6000 / std::sqrt(2.0), 900);
+    // The offset decays with a two-second time constant: about a quarter is left after three.
+    EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 3);
+    EXPECT_GT(std::abs(Mean(&got[0], kRate / 4)), offset / 2);  // it was there at the start
+    return;
   }
-  // Real time: three seconds of sound take about three seconds.
-  EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
-  ASSERT_GE(got.size(), 3u * kRate);
-  // The tone in every block from the first: no block of silence put in, none lost.
-  EXPECT_GT(WeakestToneShare(&got[0], got.size(), 1000), 0.8);
-  const short *tail = &got[got.size() - kRate / 2];
-  EXPECT_GT(ToneShare(tail, kRate / 2, 1000), 0.9);
-  EXPECT_NEAR(Rms(tail, kRate / 2), 6000 / std::sqrt(2.0), 900);
-  // The offset decays with a two-second time constant: about a quarter is left after three.
-  EXPECT_LT(std::abs(Mean(tail, kRate / 2)), offset / 3);
-  EXPECT_GT(std::abs(Mean(&got[0], kRate / 4)), offset / 2);  // it was there at the start
+  FAIL() << "in every run the test's own consumer fell behind capture, so the input ring "
+            "could have overflowed; nothing was judged of the device:"
+         << setAside;
 }
 
 TEST_F(AudioDeviceTest, DeviceThatCannotBeOpenedIsGivenUpAfterFiveTries) {
