@@ -28,16 +28,15 @@ namespace {
 
 // ---- a paced 1 kHz microphone and a recording speaker ----
 
+// The microphone starts once the far end has answered, as a caller starts talking then: the
+// far end drops what comes before its answer, and a speex decoder that joins a steady tone
+// after its first frame never settles on it.
 std::mutex g_audio_mutex;
 int64_t g_capture_origin_us = 0;
 int64_t g_captured = 0;
 std::vector<int16_t> g_played;
 
-int td_start(AudioDriver *) {
-  std::lock_guard<std::mutex> lock(g_audio_mutex);
-  if (!g_capture_origin_us) g_capture_origin_us = plat_monotonic_us();
-  return 0;
-}
+int td_start(AudioDriver *) { return 0; }
 int td_stop(AudioDriver *) { return 0; }
 int td_output(AudioDriver *, short *samples, int count) {
   std::lock_guard<std::mutex> lock(g_audio_mutex);
@@ -67,7 +66,12 @@ int td_init(AudioDriver *d) {
 
 std::mutex g_event_mutex;
 std::vector<VoipEvent> g_events;
+// An answer comes on the engine's thread, so the microphone starts in the pass that took it in.
 int on_event(VoipEvent e) {
+  if (e.type == VOIP_EVENT_STATE && (e.ev.state.state & VOIP_CALL_COMPLETE)) {
+    std::lock_guard<std::mutex> lock(g_audio_mutex);
+    if (!g_capture_origin_us) g_capture_origin_us = plat_monotonic_us();
+  }
   std::lock_guard<std::mutex> lock(g_event_mutex);
   g_events.push_back(e);
   return 1;
