@@ -170,6 +170,7 @@ bool SkinButton::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   using Map = MessageMap<SkinButton>;
   static const Map map = {
       Map::OnMessage(WM_CREATE, &SkinButton::OnCreate),
+      Map::OnMessage(OCM_CTLCOLORBTN, &SkinButton::OnCtlColorButton),
       Map::OnMessage(OCM_DRAWITEM, &SkinButton::OnDrawItem),
       Map::OnMessage(OCM_COMMAND, &SkinButton::OnClicked),
       Map::OnMessage(WM_LBUTTONDBLCLK, &SkinButton::OnDoubleClick),
@@ -182,6 +183,13 @@ LRESULT SkinButton::OnCreate(WindowMessage& m) {
   const LRESULT result = CallPrevious(m.msg, m.wParam, m.lParam);
   Init();
   return result;
+}
+
+// The system fills the button with this brush before each drawing; filling nothing keeps the
+// parent's background, painted under its children, in the face's transparent corners.
+LRESULT SkinButton::OnCtlColorButton(WindowMessage& m) {
+  SetBkMode(reinterpret_cast<HDC>(m.wParam), TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
 LRESULT SkinButton::OnDrawItem(WindowMessage& m) {

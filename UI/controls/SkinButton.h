@@ -7,7 +7,8 @@
 
 // An owner-drawn push or check button whose face is one of four bitmaps (normal, pressed,
 // disabled, focus), each stretched to the button by a nine-part copy and drawn with
-// magenta transparent. The host reflects WM_DRAWITEM and WM_COMMAND back to it.
+// magenta transparent. The host reflects WM_CTLCOLORBTN, WM_DRAWITEM and WM_COMMAND back
+// to it.
 class SkinButton : public MappedWindow {
 public:
   SkinButton() = default;
@@ -38,6 +39,7 @@ private:
   void FreeImages();
 
   LRESULT OnCreate(WindowMessage& m);
+  LRESULT OnCtlColorButton(WindowMessage& m);
   LRESULT OnDrawItem(WindowMessage& m);
   LRESULT OnClicked(WindowMessage& m);
   LRESULT OnDoubleClick(WindowMessage& m);

@@ -47,9 +47,25 @@ Image LoadBitmapImage(UINT id) {
   return img;
 }
 
+// The dialog's tiled background as it lies under a child window, the child's size.
+Image BackgroundUnder(HWND child, HWND dialog, const Image& tile) {
+  Image under;
+  RECT r;
+  GetClientRect(child, &r);
+  POINT at{0, 0};
+  MapWindowPoints(child, dialog, &at, 1);
+  under.width = r.right;
+  under.height = r.bottom;
+  for (int y = 0; y < under.height; ++y)
+    for (int x = 0; x < under.width; ++x)
+      under.pixels.push_back(tile.At((at.x + x) % tile.width, (at.y + y) % tile.height));
+  return under;
+}
+
 // Where a face's four corners, copied unscaled (a quarter of the source each way), differ
-// from its source bitmap, magenta pixels left out; empty when they all match.
-std::string CornerMismatch(const Image& face, const Image& source) {
+// from its source bitmap, or, at its magenta pixels, from the background under the face;
+// empty when they all match.
+std::string CornerMismatch(const Image& face, const Image& source, const Image& under) {
   const int cw = source.width / 4, ch = source.height / 4;
   for (int corner = 0; corner < 4; ++corner) {
     const bool right = corner & 1, bottom = corner & 2;
@@ -57,11 +73,13 @@ std::string CornerMismatch(const Image& face, const Image& source) {
     const int fx = right ? face.width - cw : 0, fy = bottom ? face.height - ch : 0;
     for (int y = 0; y < ch; ++y)
       for (int x = 0; x < cw; ++x) {
-        const COLORREF want = source.At(sx + x, sy + y);
-        if (want == kMagenta || face.At(fx + x, fy + y) == want) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "face (%d,%d) is %06lX, its source %06lX", fx + x, fy + y,
+        const bool key = source.At(sx + x, sy + y) == kMagenta;
+        const COLORREF want = key ? under.At(fx + x, fy + y) : source.At(sx + x, sy + y);
+        if (face.At(fx + x, fy + y) == want) continue;
+        char text[112];
+        std::snprintf(text, sizeof text, "face (%d,%d) is %06lX, %s %06lX", fx + x, fy + y,
                       static_cast<unsigned long>(face.At(fx + x, fy + y)),
+                      key ? "the background under it" : "its source",
                       static_cast<unsigned long>(want));
         return text;
       }
@@ -104,7 +122,8 @@ class SkinnedControls : public ::testing::Test {
 };
 
 // Each face on screen is its state's bitmap: the unscaled corners match it pixel for pixel,
-// and its magenta is never drawn.
+// its magenta is never drawn, and where the bitmap is magenta (the rounded corners) the
+// dialog's background shows, also when the button alone was redrawn.
 TEST_F(SkinnedControls, ButtonFacesInEachState) {
   Open();
   HWND dial = Control(IDC_DIAL);
@@ -113,6 +132,8 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
   ASSERT_TRUE(Focus(number));
   const Image normal = CaptureClient(dial);
   Keep(CaptureWindow(top_), "gallery");
+  const Image tile = LoadBitmapImage(IDB_BACKGROUND);
+  ASSERT_FALSE(tile.Empty());
 
   struct State {
     const char* name;
@@ -123,16 +144,20 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
       {"normal", dial, IDB_DIAL_NORMAL},
       {"focus", dial, IDB_DIAL_NORMAL},  // no focus image: the slot holds the normal one
       {"pressed", dial, IDB_DIAL_PRESSED},
+      {"released", dial, IDB_DIAL_NORMAL},
       {"disabled", clear, IDB_CLEAR_DISABLED},
+      {"disabled later", dial, IDB_DIAL_DISABLED},  // repainted alone, over its old face
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.name);
     const Image source = LoadBitmapImage(s.bitmap);
     ASSERT_FALSE(source.Empty());
-    auto matches = [&](const Image& face) { return CornerMismatch(face, source).empty(); };
+    const Image under = BackgroundUnder(s.button, top_, tile);
+    auto matches = [&](const Image& face) { return CornerMismatch(face, source, under).empty(); };
     DesktopLock lock;
     const std::string state = s.name;
     if (state == "focus") ASSERT_TRUE(Focus(dial));
+    if (state == "disabled later") EnableWindow(dial, FALSE);
     if (state == "pressed") {
       ASSERT_TRUE(MouseDown(dial, Centre(dial)));
       EXPECT_TRUE(ButtonState(dial) & BST_PUSHED);
@@ -140,13 +165,14 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
     const Image face = WaitCapture(s.button, true, matches);
     if (state == "pressed") ASSERT_TRUE(MouseUp(dial, Centre(dial)));
     Keep(face, state);
-    EXPECT_EQ(CornerMismatch(face, source), "");
+    EXPECT_EQ(CornerMismatch(face, source, under), "");
     EXPECT_FALSE(face.Has(kMagenta));
     if (state == "focus") EXPECT_TRUE(face.pixels == normal.pixels) << "a focus mark was drawn";
     if (state == "pressed") EXPECT_FALSE(face.pixels == normal.pixels);
   }
   EXPECT_TRUE(Shows(events_, "dial 1")) << "the held press ends in a click";
   EXPECT_FALSE(Enabled(clear));
+  EXPECT_FALSE(Enabled(dial));
 }
 
 TEST_F(SkinnedControls, NoKeyColourAnywhereWithTheMenuOpenOrClosed) {
