@@ -313,6 +313,10 @@ int padrv_start(AudioDriver *d) {
     }
     return -1;
   }
+  // Not running: no stream is open, so no callback can touch the rings while they are
+  // emptied. Audio left from the last run must not reach the next call.
+  RingBuffer_Flush(&pa.inputRing);
+  RingBuffer_Flush(&pa.outputRing);
   if (padrv_open_streams(d) != 0) {
     ++pa.failedOpens;
     return -1;

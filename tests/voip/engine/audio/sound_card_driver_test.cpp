@@ -224,6 +224,23 @@ TEST_F(SoundCardDriverTest, OutputIsDuplicatedToBothChannelsAndPaddedWithSilence
   }
 }
 
+// The tail of one call must not play, nor be heard as the microphone, in the next.
+TEST_F(SoundCardDriverTest, AStartBeginsWithEmptyRings) {
+  Init();
+  ASSERT_EQ(d_.start(&d_), 0);
+  Capture(std::vector<short>(2 * 160, 1000), 2);  // left unread
+  std::vector<short> frame(160, 7);
+  d_.output(&d_, frame.data(), 160);  // never played
+  d_.stop(&d_);
+  ASSERT_EQ(d_.start(&d_), 0);
+  short buf[160];
+  int n = 160;
+  d_.input(&d_, buf, &n);
+  EXPECT_EQ(n, 0) << "captured samples of the last run were delivered";
+  std::vector<short> out = Play();
+  EXPECT_EQ(out, std::vector<short>(out.size(), 0)) << "queued output of the last run played";
+}
+
 struct DropCase {
   int buffered;  // bytes in the output ring before the call
   long average;  // the running average before the call
@@ -235,13 +252,13 @@ class OutputDropTest : public SoundCardDriverTest, public ::testing::WithParamIn
 
 TEST_P(OutputDropTest, DropsWholeFramesWhileTheBacklogStaysLong) {
   Init();
+  ASSERT_EQ(d_.start(&d_), 0);
   std::vector<short> fill(GetParam().buffered / 2, 1);
   padrv_set_output_average(&d_, 0);
   d_.output(&d_, fill.data(), static_cast<int>(fill.size()));
   padrv_set_output_average(&d_, GetParam().average);
   std::vector<short> frame(160, 2);
   d_.output(&d_, frame.data(), 160);
-  ASSERT_EQ(d_.start(&d_), 0);
   int twos = 0;
   for (int i = 0; i < 8192 / 160 + 2; ++i)
     for (short s : Play()) twos += s == 2;
