@@ -18,28 +18,6 @@ using namespace ui_driver;
 constexpr double kToneHz = 1000;
 constexpr size_t kRate = 8000;
 
-// The id of the server's last call with this number ("calls=<id>:<dir>:<number>:<state>,...").
-std::string CallIdOf(const std::string& number) {
-  std::string calls = StatusField(ServerControl("status"), "calls") + ",";
-  std::string id;
-  for (size_t at = 0, comma; (comma = calls.find(',', at)) != std::string::npos; at = comma + 1) {
-    std::string entry = calls.substr(at, comma - at);  // id:dir:number:state
-    size_t c1 = entry.find(':'), c2 = entry.find(':', c1 + 1), c3 = entry.find(':', c2 + 1);
-    if (c3 != std::string::npos && entry.substr(c2 + 1, c3 - c2 - 1) == number)
-      id = entry.substr(0, c1);
-  }
-  return id;
-}
-
-std::string CallStatus(const std::string& id) {
-  return ServerControl("status " + id);
-}
-
-bool HasEvent(const std::string& status, const std::string& event) {
-  std::string events = "," + StatusField(status, "events") + ",";
-  return events.find("," + event + ",") != std::string::npos;
-}
-
 class Calls : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -192,6 +192,28 @@ std::string StatusField(const std::string& status, const std::string& key) {
   return status.substr(at, status.find(' ', at) - at);
 }
 
+// "calls=<id>:<dir>:<number>:<state>,..."
+std::string CallIdOf(const std::string& number) {
+  std::string calls = StatusField(ServerControl("status"), "calls") + ",";
+  std::string id;
+  for (size_t at = 0, comma; (comma = calls.find(',', at)) != std::string::npos; at = comma + 1) {
+    std::string entry = calls.substr(at, comma - at);  // id:dir:number:state
+    size_t c1 = entry.find(':'), c2 = entry.find(':', c1 + 1), c3 = entry.find(':', c2 + 1);
+    if (c3 != std::string::npos && entry.substr(c2 + 1, c3 - c2 - 1) == number)
+      id = entry.substr(0, c1);
+  }
+  return id;
+}
+
+std::string CallStatus(const std::string& id) {
+  return ServerControl("status " + id);
+}
+
+bool HasEvent(const std::string& status, const std::string& event) {
+  std::string events = "," + StatusField(status, "events") + ",";
+  return events.find("," + event + ",") != std::string::npos;
+}
+
 std::string RingFilePath() {
   char appData[MAX_PATH] = {};
   SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
@@ -200,6 +222,15 @@ std::string RingFilePath() {
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+long RegNumber(const char* key, const char* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+      ERROR_SUCCESS)
+    return -1;
+  return static_cast<long>(value);
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -103,9 +103,16 @@ bool WaitSignedIn(DWORD pid, HWND main, const std::string& account = kAccount);
 std::string ServerControl(const std::string& command);
 // The value of key=value in a status reply, or empty.
 std::string StatusField(const std::string& status, const std::string& key);
+// The id of the server's last call with this number, or empty.
+std::string CallIdOf(const std::string& number);
+std::string CallStatus(const std::string& id);
+// The call's status lists this event (HANGUP, REJECT, ANSWER, ...).
+bool HasEvent(const std::string& status, const std::string& event);
 // The ring-tone file of the user ("<application data>\Corvane\temp.mid").
 std::string RingFilePath();
 bool FileExists(const std::string& path);
+// A DWORD under HKEY_CURRENT_USER, or -1.
+long RegNumber(const char* key, const char* name);
 std::string ReadFileText(const std::string& path);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);

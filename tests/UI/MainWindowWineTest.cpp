@@ -17,6 +17,7 @@
 namespace {
 
 using namespace ui_driver;
+using dialer_session::RegNumber;
 
 // Items of the main window (dialog 333).
 constexpr int kDial = 1016;
@@ -62,15 +63,6 @@ std::string RegText(const char* key, const char* name) {
       ERROR_SUCCESS)
     return "<none>";
   return value;
-}
-
-long RegNumber(const char* key, const char* name) {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-      ERROR_SUCCESS)
-    return -1;
-  return static_cast<long>(value);
 }
 
 void SetRegText(const char* key, const char* name, const char* text) {
