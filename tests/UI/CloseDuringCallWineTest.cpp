@@ -15,26 +15,6 @@ using namespace ui_driver;
 
 constexpr char kVolumeKey[] = "Software\\CorvaneApp\\VolumeDetails";
 
-bool SendKey(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return SendInput(1, &in, sizeof in) == 1;
-}
-
-// Alt+F4 as real keys with the main window in front. The lock is kept until the window is
-// gone, so that no other program's window takes the foreground, and the keys, meanwhile.
-bool PressAltF4(HWND main) {
-  DesktopLock lock;
-  if (!BringToFront(main) || GetForegroundWindow() != main)
-    return false;
-  bool sent = SendKey(VK_MENU, false) && SendKey(VK_F4, false) && SendKey(VK_F4, true);
-  sent = SendKey(VK_MENU, true) && sent;  // Alt is let go whatever happened
-  return sent && WaitUntil([&] { return !IsWindow(main); });
-}
-
 struct WayOut {
   const char* name;
   bool (*take)(DialerSession&);
@@ -100,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"CloseButton",
                [](DialerSession& d) { return PostButtonClick(d.Item(kCloseApp)); },
                static_cast<DWORD>(kCloseApp)},
-        WayOut{"AltF4", [](DialerSession& d) { return PressAltF4(d.Main()); }, 0}),
+        WayOut{"AltF4", [](DialerSession& d) { return PressAltKey(d.Main(), VK_F4); }, 0}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
 
 }  // namespace

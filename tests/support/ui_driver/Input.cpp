@@ -190,6 +190,18 @@ bool PressKey(HWND control, WORD vk) {
   return SendKey(vk, false) && SendKey(vk, true) && agent.WaitCount(&AgentMailbox::keyUps, before, 1);
 }
 
+bool PressAltKey(HWND top, WORD vk) {
+  DesktopLock lock;
+  if (!BringToFront(top)) return false;
+  AgentSession agent(top);
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->keyUps;
+  bool sent = SendKey(VK_MENU, false) && SendKey(vk, false) && SendKey(vk, true);
+  sent = SendKey(VK_MENU, true) && sent;  // Alt is let go whatever happened
+  // A key that closes the window leaves its key-ups untaken: its going counts as taken.
+  return sent && WaitUntil([&] { return agent.Box()->keyUps - before >= 2 || !IsWindow(top); });
+}
+
 bool PostChars(HWND control, const std::string& text) {
   for (char c : text)
     if (!PostMessageA(control, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1)) return false;

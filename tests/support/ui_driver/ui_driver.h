@@ -132,6 +132,9 @@ bool PostButtonClick(HWND button);
 // open menu). Characters go as the key that types them (with Shift where needed).
 bool Type(HWND control, const std::string& text);
 bool PressKey(HWND control, WORD vk);
+// A key with Alt held (Alt+F4) to a top-level window brought to front; it returns once the
+// window took the keys or is gone.
+bool PressAltKey(HWND top, WORD vk);
 // Posted input, no focus needed: PostChars posts WM_CHAR only; PostKey posts WM_KEYDOWN and
 // WM_KEYUP, which the program's loop translates as it would a real key. The control sees no
 // real key state (GetKeyState).
