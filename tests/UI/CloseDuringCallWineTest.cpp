@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "DialerSession.h"
@@ -20,6 +21,10 @@ struct WayOut {
   bool (*take)(DialerSession&);
   DWORD exitCode;
 };
+
+void PrintTo(const WayOut& way, std::ostream* out) {
+  *out << way.name;
+}
 
 class CloseDuringCall : public ::testing::TestWithParam<WayOut> {
  protected:
