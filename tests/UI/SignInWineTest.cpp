@@ -41,8 +41,13 @@ class SignIn : public ::testing::Test {
   // Closes the dialer; the PIN reached no file it wrote. The log is read first: the close
   // empties it.
   void CloseAndExpectPinInNoFile() {
-    std::string log = dialer_.LogText();
-    EXPECT_NE(log.find("Soft Phone: STATUS"), std::string::npos);  // the log was written
+    // The registration's status line is logged when the UI thread takes the event, which may
+    // come just after the signed-in window shows.
+    std::string log;
+    EXPECT_TRUE(WaitUntil([&] {
+      log = dialer_.LogText();
+      return log.find("Soft Phone: STATUS") != std::string::npos;
+    })) << "the log was not written";
     EXPECT_EQ(log.find(kPin), std::string::npos);
     ASSERT_TRUE(dialer_.CloseByButton());
     EXPECT_NE(dialer_.PhoneIniText().find("SERVERIP"), std::string::npos);
