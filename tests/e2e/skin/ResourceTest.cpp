@@ -183,11 +183,53 @@ TEST(DialerResources, TooltipsAndStatusTextAreStrings) {
   EXPECT_EQ(LoadStringA(GetModuleHandleA(nullptr), IDC_NUMBER, text, sizeof text), 0);
 }
 
+// Read from the menu template itself rather than through a loaded menu: the check is of the
+// resource, and Wine's menu objects, shared with every program of its server, once handed
+// back a loaded menu without its popup while many programs ran.
+struct MenuTemplateItem {
+  WORD flags;
+  WORD id;  // 0 for a popup
+  std::string text;
+};
+
+const LPCSTR kMenuType = MAKEINTRESOURCEA(4);  // RT_MENU, whatever the character set
+
+std::vector<MenuTemplateItem> PopupItems(WORD menuId) {
+  std::vector<MenuTemplateItem> out;
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(menuId), kMenuType);
+  if (!found) return out;
+  const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  const BYTE* end = p + SizeofResource(module, found);
+  auto word = [&]() -> WORD {
+    WORD w = 0;
+    if (p + 2 <= end) memcpy(&w, p, 2);
+    p += 2;
+    return w;
+  };
+  auto text = [&]() {
+    std::string t;
+    for (WORD c = word(); c && p <= end; c = word()) t += static_cast<char>(c);
+    return t;
+  };
+  word();  // version
+  p += word();  // header size after the header
+  // The first item is the popup; its items follow up to the one marked last.
+  const WORD popupFlags = word();
+  text();
+  if (!(popupFlags & MF_POPUP)) return out;
+  for (bool last = false; !last && p < end;) {
+    MenuTemplateItem item = {};
+    item.flags = word();
+    last = item.flags & MF_END;
+    if (!(item.flags & MF_POPUP)) item.id = word();
+    item.text = text();
+    out.push_back(item);
+  }
+  return out;
+}
+
 TEST(DialerResources, MenuButtonMenuHasTheCommandsInOrder) {
-  HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAIN_MENU));
-  ASSERT_NE(menu, nullptr);
-  HMENU popup = GetSubMenu(menu, 0);
-  ASSERT_NE(popup, nullptr);
   const struct {
     UINT id;  // 0: separator
     const char* text;
@@ -197,25 +239,15 @@ TEST(DialerResources, MenuButtonMenuHasTheCommandsInOrder) {
       {0, ""}, {ID_ADD_CONTACT, "Add &Contact"}, {ID_ADD_GROUP, "Add &Group"}, {0, ""},
       {ID_AUDIO_WIZARD, "&Audio Wizard"}, {0, ""}, {ID_ABOUT, "&About"},
   };
-  ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(sizeof items / sizeof items[0]));
-  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+  const std::vector<MenuTemplateItem> got = PopupItems(IDR_MAIN_MENU);
+  ASSERT_EQ(got.size(), sizeof items / sizeof items[0]);
+  for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE("item " + std::to_string(i));
-    char text[64] = {};
-    MENUITEMINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
-    info.dwTypeData = text;
-    info.cch = sizeof text;
-    ASSERT_TRUE(GetMenuItemInfoA(popup, i, TRUE, &info));
-    if (items[i].id == 0) {
-      EXPECT_TRUE(info.fType & MFT_SEPARATOR);
-      continue;
-    }
-    EXPECT_EQ(info.wID, items[i].id);
-    EXPECT_STREQ(text, items[i].text);
-    EXPECT_FALSE(info.fState & MFS_GRAYED);
+    EXPECT_FALSE(got[i].flags & MF_POPUP);
+    EXPECT_FALSE(got[i].flags & MF_GRAYED);
+    EXPECT_EQ(got[i].id, items[i].id);
+    EXPECT_EQ(got[i].text, items[i].text);
   }
-  DestroyMenu(menu);
 }
 
 TEST(DialerResources, IconLoadsAtBothSystemSizes) {
