@@ -1,9 +1,15 @@
 #include "AppState.h"
 
+#include "WebService.h"
+
 char g_szAccount[kAccountChars];
 char g_szPin[kPinChars];
 char g_szServer[kAddressChars];
 char g_szWebBase[kAddressChars];
+
+WebAccount CurrentWebAccount() {
+  return {g_szWebBase, g_szAccount};
+}
 
 int g_bAutoSignin;
 int g_bRememberPin;

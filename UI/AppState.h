@@ -12,6 +12,7 @@
 
 class VoiceEngine;
 class BuddyTree;
+struct WebAccount;
 
 constexpr int kAccountChars = 16;
 constexpr int kPinChars = 16;
@@ -21,6 +22,9 @@ extern char g_szAccount[kAccountChars];
 extern char g_szPin[kPinChars];  // never logged, shown or stored in the clear
 extern char g_szServer[kAddressChars];
 extern char g_szWebBase[kAddressChars];
+
+// The web service's base address and the account, for its requests.
+WebAccount CurrentWebAccount();
 
 extern int g_bAutoSignin;
 extern int g_bRememberPin;

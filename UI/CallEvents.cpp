@@ -276,7 +276,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "Call No %d: Answered", event.callNo);
     // The number that was dialled, as the engine holds it: never the dial string.
     if (IsFirstCallRecord())
-      PrepareCallRecord(std::time(nullptr), event.remote);
+      PrepareCallRecord(CurrentWebAccount(), std::time(nullptr), event.remote);
     break;
   case StateReaction::OutgoingConnecting:
     SetStatusText("Connecting..");

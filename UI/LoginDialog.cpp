@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppModule.h"
+#include "AppSettings.h"
 #include "AppState.h"
 #include "BuddyTree.h"
 #include "ContextHelp.h"
@@ -12,9 +13,9 @@
 #include "MainDialog.h"
 #include "MessageMap.h"
 #include "PhoneIni.h"
+#include "RecentNumbers.h"
 #include "RecentCallList.h"
 #include "ServiceDefaults.h"
-#include "Settings.h"
 #include "SignInRules.h"
 #include "WebService.h"
 #include "resource.h"
@@ -116,7 +117,7 @@ LRESULT LoginDialog::OnInitDialog(WindowMessage&) {
   m_editPin.SubclassWindow(GetDlgItem(IDC_PIN));
   m_editServer.SubclassWindow(GetDlgItem(IDC_SERVER));
 
-  UserDetailsSettings().LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER);
+  AppUserDetails().LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER);
   SetDlgItemTextA(m_hwnd, IDC_ACCOUNT, g_szAccount);
   CheckDlgButton(m_hwnd, IDC_REMEMBER_PIN, g_bRememberPin == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(m_hwnd, IDC_AUTO_SIGNIN, g_bAutoSignin == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -187,7 +188,7 @@ LRESULT LoginDialog::OnLogin(WindowMessage&) {
     return 0;
   }
   bool sent = false;
-  bool accepted = RequestAccountCheck(g_szAccount, m_szResID, &sent);
+  bool accepted = RequestAccountCheck(CurrentWebAccount(), m_szResID, &sent);
   if (!sent) {
     ShowFailure(kNotSent, kErrorCaption, MB_ICONINFORMATION, false);
     return 0;
@@ -250,7 +251,7 @@ void LoginDialog::CompleteSignIn() {
                                    IsDlgButtonChecked(m_hwnd, IDC_AUTO_SIGNIN) == BST_CHECKED);
   g_bRememberPin = flags.rememberPin;
   g_bAutoSignin = flags.autoSignin;
-  UserDetailsSettings().SaveUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER);
+  AppUserDetails().SaveUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER);
 
   LoadRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
 

@@ -6,6 +6,7 @@
 
 #include "AppMessages.h"
 #include "AppModule.h"
+#include "AppSettings.h"
 #include "AppState.h"
 #include "CallEvents.h"
 #include "CallTimeText.h"
@@ -17,8 +18,8 @@
 #include "MixerControl.h"
 #include "RecentCallList.h"
 #include "RegionFromBitmap.h"
-#include "Settings.h"
 #include "VoiceEngine.h"
+#include "WebService.h"
 #include "resource.h"
 
 MainDialog g_MainDialog;
@@ -175,7 +176,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
   FrameSkin<MainDialog>::Init(kTitle, 25, 25, kFrameColor, 3, 3);
 
   g_RecentCalls.Reset();
-  AudioDetailsSettings().LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER);
+  AppAudioDetails().LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER);
   StartEngine(IaxEventCallback);
 
   g_hStatusLabel = GetDlgItem(IDC_STATUS);
@@ -196,7 +197,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
   m_nStartMicLevel = static_cast<int>(g_pVoiceEngine->VE_GetMicVolume());
   m_nStartSpeakerVolume = static_cast<int>(g_pVoiceEngine->VE_GetSpeakerVolume());
 
-  VolumeDetailsSettings volumes;
+  VolumeDetailsSettings volumes = AppVolumeDetails();
   if (!volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER)) {
     g_nMicLevel = kDefaultMicLevel;
     g_nSpeakerVolume = kDefaultSpeakerVolume;
@@ -242,7 +243,7 @@ LRESULT MainDialog::UpdateCallTimer(WindowMessage&) {
 }
 
 LRESULT MainDialog::RefreshBalance(WindowMessage&) {
-  return ::RefreshBalance(*this);
+  return ::RefreshBalance(*this, CurrentWebAccount());
 }
 
 void MainDialog::ShowBalance(const char* text) {

@@ -6,6 +6,7 @@
 
 #include "AppDirectory.h"
 #include "AppMessages.h"
+#include "AppSettings.h"
 #include "AppState.h"
 #include "DeviceHandOver.h"
 #include "EngineBinding.h"
@@ -13,9 +14,9 @@
 #include "Logger.h"
 #include "LoginDialog.h"
 #include "PhoneIni.h"
+#include "RecentNumbers.h"
 #include "RecentCallList.h"
 #include "RegistryValue.h"
-#include "Settings.h"
 #include "SoundMapper.h"
 #include "VoiceEngine.h"
 #include "resource.h"
@@ -61,7 +62,7 @@ void MainDialog::CloseDown(int exitCode) {
     SetClearButtonLook("Clear");
   }
 
-  VolumeDetailsSettings volumes;
+  VolumeDetailsSettings volumes = AppVolumeDetails();
   volumes.SaveVolumes(kVolumeDetailsKey, "", HKEY_CURRENT_USER);
   volumes.SaveMuteFlags(g_bMicMuted, g_bSpeakerMuted);
 

@@ -12,7 +12,7 @@ if(TARGET quillora_controls AND TARGET quillora_resources AND TARGET ui_driver
 
   add_executable(skin_gallery WIN32 ${_gallery}/gallery_main.cpp
                  ${CMAKE_SOURCE_DIR}/tests/UI/FakeCallEngine.cpp)
-  target_include_directories(skin_gallery PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI
+  target_include_directories(skin_gallery PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI ${CMAKE_SOURCE_DIR}/tests/UI/web
                              ${CMAKE_SOURCE_DIR}/voip/engine ${CMAKE_SOURCE_DIR}/voip/iax2)
   target_link_libraries(skin_gallery PRIVATE skin_gallery_dialog quillora_resources)
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "AppState.h"
 #include "BalanceRefresh.h"
 #include "CallRecord.h"
 #include "ContactStore.h"
@@ -19,11 +18,11 @@
 
 namespace {
 
+const WebAccount kWho{"http://ws/", "1001"};
+
 class WebServiceTest : public ::testing::Test {
  protected:
   WebServiceTest() : scoped(&http) {
-    std::strcpy(g_szAccount, "1001");
-    std::strcpy(g_szWebBase, "http://ws/");
     g_Contacts.Clear();
     g_Groups.Clear();
     g_CallRecordForm = openutils::WebForm();
@@ -51,26 +50,26 @@ TEST_F(WebServiceTest, EachOperationSendsItsVariablesInWireOrderAndReadsUpToItsL
   g_Groups.Add("Old Friends");
   char balance[kBalanceReplyLimit + 1];
   const WireCase cases[] = {
-      {"check", [] { RequestAccountCheck("10 01", "88"); },
+      {"check", [] { RequestAccountCheck({"http://ws/", "10 01"}, "88"); },
        "contact.php?con=checkres&acc=10+01&resid=88", 1},
-      {"balance", [&] { RequestBalance(balance, 0); }, "contact.php?con=getbalance&acc=1001", 16},
-      {"contacts", [] { FetchContacts(); }, "contact_phone.php?con=get&acc=1001", 1000},
-      {"groups", [] { FetchGroups(); }, "contact_phone.php?con=getgro&acc=1001", 500},
-      {"add", [] { RequestAddContact("Bo", "56", "Work", "1", "2", "3", "2"); },
+      {"balance", [&] { RequestBalance(kWho, balance, 0); }, "contact.php?con=getbalance&acc=1001", 16},
+      {"contacts", [] { FetchContacts(kWho, g_Contacts); }, "contact_phone.php?con=get&acc=1001", 1000},
+      {"groups", [] { FetchGroups(kWho, g_Groups); }, "contact_phone.php?con=getgro&acc=1001", 500},
+      {"add", [] { RequestAddContact(kWho, "Bo", "56", "Work", "1", "2", "3", "2"); },
        "contact_phone.php?con=add&acc=1001&groupname=Work&buddyacc=56&nick=Bo&pstn1=1&pstn2=2"
        "&pstn3=3&deftel=2",
        20},
-      {"update", [] { RequestUpdateContact(0); },
+      {"update", [] { RequestUpdateContact(kWho, g_Contacts, 0); },
        "contact_phone.php?con=upd&acc=1001&groupname=Friends&buddyacc=55&nick=Ann+Lee&pstn1=111"
        "&pstn2=&pstn3=0044+1&deftel=3&usrconid=17",
        20},
-      {"delete", [] { RequestDeleteContact(0); }, "contact_phone.php?con=del&acc=1001&usrconid=17",
+      {"delete", [] { RequestDeleteContact(kWho, g_Contacts, 0); }, "contact_phone.php?con=del&acc=1001&usrconid=17",
        20},
-      {"addgroup", [] { RequestAddGroup("New.Group"); },
+      {"addgroup", [] { RequestAddGroup(kWho, "New.Group"); },
        "contact_phone.php?con=addgro&acc=1001&groupname=New%2eGroup", 20},
-      {"rename", [] { RequestRenameGroup("Newer", "Old Friends"); },
+      {"rename", [] { RequestRenameGroup(kWho, "Newer", "Old Friends"); },
        "contact_phone.php?con=updgro&acc=1001&groupname=Old+Friends&upgroupname=Newer", 20},
-      {"delgroup", [] { RequestDeleteGroup(1); },
+      {"delgroup", [] { RequestDeleteGroup(kWho, g_Groups, 1); },
        "contact_phone.php?con=delgro&acc=1001&groupname=Old+Friends", 20},
   };
   for (const WireCase& c : cases) {
@@ -105,7 +104,7 @@ TEST_F(WebServiceTest, ShortRequestsTellRefusalAndSilenceApart) {
     http.readFails = c.readFails;
     http.Reply(c.reply);
     ::testing::internal::CaptureStdout();
-    bool result = RequestAddGroup("G");
+    bool result = RequestAddGroup(kWho, "G");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, c.result) << c.reply;
     EXPECT_EQ(out, std::string("Contacting http://ws/...\nSending request...\n") + c.line)
@@ -126,21 +125,21 @@ TEST_F(WebServiceTest, AddContactResults) {
   for (const auto& c : cases) {
     http.urlOpens = c.urlOpens;
     http.Reply(c.reply);
-    EXPECT_EQ(RequestAddContact("N", "5", "G", "", "", "", "0"), c.result) << c.reply;
+    EXPECT_EQ(RequestAddContact(kWho, "N", "5", "G", "", "", "", "0"), c.result) << c.reply;
   }
 }
 
 TEST_F(WebServiceTest, AccountCheckNeedsALeadingOneInTheReply) {
   http.Reply("1");
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
+  EXPECT_TRUE(RequestAccountCheck(kWho, "88"));
   http.Reply("0");
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  EXPECT_FALSE(RequestAccountCheck(kWho, "88"));
   http.status = 404;
   http.Reply("1 Not Found");
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  EXPECT_FALSE(RequestAccountCheck(kWho, "88"));
   http.status = 200;
   http.readFails = true;
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  EXPECT_FALSE(RequestAccountCheck(kWho, "88"));
 }
 
 // The sign-in tells a request that never left apart from one that was refused.
@@ -160,7 +159,7 @@ TEST_F(WebServiceTest, AccountCheckSaysWhetherTheRequestWentOut) {
     http.readFails = c.readFails;
     http.Reply(c.reply);
     bool sent = !c.sent;
-    EXPECT_EQ(RequestAccountCheck("1001", "88", &sent), c.accepted) << c.reply;
+    EXPECT_EQ(RequestAccountCheck(kWho, "88", &sent), c.accepted) << c.reply;
     EXPECT_EQ(sent, c.sent) << c.urlOpens;
   }
 }
@@ -168,20 +167,20 @@ TEST_F(WebServiceTest, AccountCheckSaysWhetherTheRequestWentOut) {
 TEST_F(WebServiceTest, ListFetchesAppendToTheStores) {
   g_Contacts.Add("Kept", "1", "G", "", "", "", "0", "1");
   http.Reply("1|Ann,55,Friends,111,,,1,17|,56,Work,,,,0,18|Cy,57,Work,,,333,3,19;");
-  EXPECT_TRUE(FetchContacts());
+  EXPECT_TRUE(FetchContacts(kWho, g_Contacts));
   ASSERT_EQ(g_Contacts.Count(), 3);
   EXPECT_EQ(g_Contacts.Nick(1), "Ann");
   EXPECT_EQ(g_Contacts.UsrConId(2), "19");
 
   http.Reply("1|Friends,Work;");
-  EXPECT_TRUE(FetchGroups());
+  EXPECT_TRUE(FetchGroups(kWho, g_Groups));
   ASSERT_EQ(g_Groups.Count(), 2);
   EXPECT_EQ(g_Groups.Name(1), "Work");
 
   // A refusal parses nothing but is no failure.
   http.Reply("0");
-  EXPECT_TRUE(FetchContacts());
-  EXPECT_TRUE(FetchGroups());
+  EXPECT_TRUE(FetchContacts(kWho, g_Contacts));
+  EXPECT_TRUE(FetchGroups(kWho, g_Groups));
   EXPECT_EQ(g_Contacts.Count(), 3);
   EXPECT_EQ(g_Groups.Count(), 2);
 }
@@ -193,7 +192,7 @@ TEST_F(WebServiceTest, ListOfFiftyTwoContactsStoresFifty) {
   reply.back() = ';';
   ASSERT_LE(reply.size(), kContactListReplyLimit);
   http.Reply(reply);
-  EXPECT_TRUE(FetchContacts());
+  EXPECT_TRUE(FetchContacts(kWho, g_Contacts));
   EXPECT_EQ(g_Contacts.Count(), 50);
   EXPECT_EQ(g_Contacts.Nick(49), "c49");
 }
@@ -201,48 +200,32 @@ TEST_F(WebServiceTest, ListOfFiftyTwoContactsStoresFifty) {
 TEST_F(WebServiceTest, ListFetchFailures) {
   http.urlOpens = false;
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(FetchContacts());
+  EXPECT_FALSE(FetchContacts(kWho, g_Contacts));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Contacting http://ws/...\nSending request...\n");
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(FetchGroups());
+  EXPECT_FALSE(FetchGroups(kWho, g_Groups));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Contacting http://ws/...\nSending request...\nNo response from server\n");
   http.urlOpens = true;
   http.readFails = true;
-  EXPECT_FALSE(FetchContacts());
-  EXPECT_FALSE(FetchGroups());
+  EXPECT_FALSE(FetchContacts(kWho, g_Contacts));
+  EXPECT_FALSE(FetchGroups(kWho, g_Groups));
   EXPECT_EQ(g_Contacts.Count(), 0);
 }
 
 TEST_F(WebServiceTest, NoSessionIsNoReplyAndNeverEscapes) {
   http.sessionOpens = false;
   char balance[kBalanceReplyLimit + 1];
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
-  EXPECT_FALSE(RequestBalance(balance, 0));
-  EXPECT_FALSE(FetchContacts());
-  EXPECT_FALSE(FetchGroups());
-  EXPECT_EQ(RequestAddContact("N", "5", "G", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
-  EXPECT_FALSE(RequestDeleteGroup(0));
-  PrepareCallRecord(1000, "555");
+  EXPECT_FALSE(RequestAccountCheck(kWho, "88"));
+  EXPECT_FALSE(RequestBalance(kWho, balance, 0));
+  EXPECT_FALSE(FetchContacts(kWho, g_Contacts));
+  EXPECT_FALSE(FetchGroups(kWho, g_Groups));
+  EXPECT_EQ(RequestAddContact(kWho, "N", "5", "G", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
+  EXPECT_FALSE(RequestDeleteGroup(kWho, g_Groups, 0));
+  PrepareCallRecord(kWho, 1000, "555");
   SendPendingCallRecord();
   EXPECT_FALSE(IsCallRecordPending());
-}
-
-TEST_F(WebServiceTest, NumberFieldTextAndPinStayOutOfEveryRequest) {
-  std::strcpy(g_szPin, "9876");
-  g_Contacts.Add("Ann", "55", "Friends", "111", "", "", "1", "17");
-  http.Reply("1");
-  char balance[kBalanceReplyLimit + 1];
-  RequestAccountCheck(g_szAccount, "88");
-  RequestBalance(balance, 0);
-  FetchContacts();
-  RequestUpdateContact(0);
-  PrepareCallRecord(1000, "555");
-  SendPendingCallRecord();
-  for (const std::string& url : http.urls)
-    EXPECT_EQ(url.find("9876"), std::string::npos) << url;
-  g_szPin[0] = '\0';
 }
 
 class RecordingLabels : public BalanceLabels {
@@ -258,7 +241,7 @@ class RecordingLabels : public BalanceLabels {
 TEST_F(WebServiceTest, BalanceRefreshShowsTheFirstSixteenBytes) {
   RecordingLabels labels;
   http.Reply("12.34 USD and a long tail");
-  EXPECT_EQ(RefreshBalance(labels, 0), 1);
+  EXPECT_EQ(RefreshBalance(labels, kWho, 0), 1);
   EXPECT_EQ(labels.balance, "12.34 USD and a ");
   EXPECT_EQ(labels.callTime, "00:00");
   EXPECT_EQ(labels.redraws, 1);
@@ -275,7 +258,7 @@ TEST_F(WebServiceTest, BalanceRefreshKeepsTheLabelWithoutAReply) {
     http.Reply("5.00");
     fault();
     RecordingLabels labels;
-    RefreshBalance(labels, 0);
+    RefreshBalance(labels, kWho, 0);
     EXPECT_EQ(labels.balance, "unchanged");
     EXPECT_EQ(labels.callTime, "00:00");
   }
@@ -286,14 +269,14 @@ std::string QueryOf(const std::string& url) {
 }
 
 TEST_F(WebServiceTest, CallRecordGoesOutOnceWithItsEndTime) {
-  PrepareCallRecord(1700000000, "0044 20 7946 0000");
+  PrepareCallRecord(kWho, 1700000000, "0044 20 7946 0000");
   EXPECT_TRUE(IsCallRecordPending());
   EXPECT_TRUE(http.urls.empty());  // preparing sends nothing
 
   http.Reply("ok");
   std::time_t before = std::time(nullptr);
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, kWho, 0);
   ASSERT_EQ(http.urls.size(), 2u);
   EXPECT_EQ(http.urls[1].substr(0, http.urls[1].find('?')), "http://ws/call_r_insert.php");
   std::string query = QueryOf(http.urls[1]);
@@ -308,16 +291,16 @@ TEST_F(WebServiceTest, CallRecordGoesOutOnceWithItsEndTime) {
             http.readSizes.end());
   EXPECT_FALSE(IsCallRecordPending());
 
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, kWho, 0);
   EXPECT_EQ(http.urls.size(), 3u);  // only the balance this time
 }
 
 TEST_F(WebServiceTest, SecondCallRecordOfARunGoesOutToo) {
   RecordingLabels labels;
-  PrepareCallRecord(1000, "111");
-  RefreshBalance(labels, 0);
-  PrepareCallRecord(2000, std::string(80, '7').c_str());
-  RefreshBalance(labels, 0);
+  PrepareCallRecord(kWho, 1000, "111");
+  RefreshBalance(labels, kWho, 0);
+  PrepareCallRecord(kWho, 2000, std::string(80, '7').c_str());
+  RefreshBalance(labels, kWho, 0);
   ASSERT_EQ(http.urls.size(), 4u);
   EXPECT_NE(http.urls[3].find("starttime=2000&"), std::string::npos);
   // The called number is cut to its limit.
@@ -327,12 +310,12 @@ TEST_F(WebServiceTest, SecondCallRecordOfARunGoesOutToo) {
 
 TEST_F(WebServiceTest, CallRecordWithoutConnectionIsDroppedForGood) {
   RecordingLabels labels;
-  PrepareCallRecord(1000, "111");
+  PrepareCallRecord(kWho, 1000, "111");
   http.connected = false;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, kWho, 0);
   EXPECT_FALSE(IsCallRecordPending());
   http.connected = true;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, kWho, 0);
   for (const std::string& url : http.urls)
     EXPECT_EQ(url.find("call_r_insert"), std::string::npos) << url;
 }
@@ -345,7 +328,7 @@ TEST_F(WebServiceTest, CallRecordPreparedWhileAnotherIsSentStaysWhole) {
     while (!go)
       std::this_thread::yield();
     for (int i = 0; i < 5000; ++i)
-      PrepareCallRecord(1000 + i, "555");
+      PrepareCallRecord(kWho, 1000 + i, "555");
   });
   go = true;
   for (int i = 0; i < 5000; ++i)

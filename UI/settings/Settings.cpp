@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "AppState.h"
 #include "PinProtection.h"
 #include "RegistryValue.h"
 
@@ -15,8 +14,6 @@ const char kAppKey[] = "Software\\CorvaneApp";
 const char kInstallMarkerKey[] = "Software\\QJInstall";
 
 namespace {
-constexpr size_t kUserTextChars = 14;  // "UserName", "ServerIP" and the PIN
-
 constexpr int kMaxMicLevel = 255;
 constexpr int kMaxSpeakerVolume = 65530;
 
@@ -62,18 +59,18 @@ void LoadFlag(HKEY key, const char* name, int& flag) {
 }
 
 // The protected binary form, or a plain string left by an earlier version.
-void LoadPin(HKEY key) {
+void LoadPin(HKEY key, char* pinOut) {
   DWORD type = 0;
   DWORD size = 0;
   LONG rc = RegQueryValueExA(key, "Password", nullptr, &type, nullptr, &size);
   if (rc == ERROR_FILE_NOT_FOUND) {
-    g_szPin[0] = '\0';
+    pinOut[0] = '\0';
     return;
   }
   if (rc != ERROR_SUCCESS)
     return;
   if (type == REG_SZ) {
-    LoadText(key, "Password", g_szPin);
+    LoadText(key, "Password", pinOut);
     return;
   }
   if (type != REG_BINARY)
@@ -82,21 +79,21 @@ void LoadPin(HKEY key) {
   if (RegQueryValueExA(key, "Password", nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS)
     return;
   if (size == 0) {
-    g_szPin[0] = '\0';  // saved while "Remember my PIN" was off
+    pinOut[0] = '\0';  // saved while "Remember my PIN" was off
     return;
   }
   char pin[kUserTextChars + 1];
   if (UnprotectPin(sealed.data(), size, pin, kUserTextChars)) {
-    std::memcpy(g_szPin, pin, std::strlen(pin) + 1);
+    std::memcpy(pinOut, pin, std::strlen(pin) + 1);
     SecureZeroMemory(pin, sizeof pin);
   }
 }
 
 // Never in clear: when the PIN is not to be remembered, or cannot be protected, the stored
 // value is emptied.
-bool SavePin(HKEY key) {
+bool SavePin(HKEY key, const char* pin, bool remember) {
   std::vector<unsigned char> sealed;
-  if (g_bRememberPin && g_szPin[0] != '\0' && !ProtectPin(g_szPin, sealed))
+  if (remember && pin[0] != '\0' && !ProtectPin(pin, sealed))
     sealed.clear();
   return RegSetValueExA(key, "Password", 0, REG_BINARY, sealed.data(),
                         static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
@@ -114,11 +111,11 @@ bool UserDetailsSettings::LoadUserDetails(const char* keyPath, const char*, HKEY
   RegKey key;
   if (!key.OpenForReading(root, keyPath))
     return false;
-  LoadText(key, "UserName", g_szAccount);
-  LoadText(key, "ServerIP", g_szServer);
-  LoadPin(key);
-  LoadFlag(key, "AutomaticSignin", g_bAutoSignin);
-  LoadFlag(key, "RememberPassword", g_bRememberPin);
+  LoadText(key, "UserName", m_fields.account);
+  LoadText(key, "ServerIP", m_fields.server);
+  LoadPin(key, m_fields.pin);
+  LoadFlag(key, "AutomaticSignin", *m_fields.autoSignin);
+  LoadFlag(key, "RememberPassword", *m_fields.rememberPin);
   return true;
 }
 
@@ -126,22 +123,22 @@ bool UserDetailsSettings::SaveUserDetails(const char* keyPath, const char*, HKEY
   RegKey key;
   if (!key.CreateForWriting(root, keyPath))
     return false;
-  WriteRegString(key, "UserName", g_szAccount);
-  SavePin(key);
-  WriteRegString(key, "ServerIP", g_szServer);
-  WriteRegDword(key, "AutomaticSignin", static_cast<DWORD>(g_bAutoSignin));
-  WriteRegDword(key, "RememberPassword", static_cast<DWORD>(g_bRememberPin));
+  WriteRegString(key, "UserName", m_fields.account);
+  SavePin(key, m_fields.pin, *m_fields.rememberPin != 0);
+  WriteRegString(key, "ServerIP", m_fields.server);
+  WriteRegDword(key, "AutomaticSignin", static_cast<DWORD>(*m_fields.autoSignin));
+  WriteRegDword(key, "RememberPassword", static_cast<DWORD>(*m_fields.rememberPin));
   return true;
 }
 
 bool AudioDetailsSettings::LoadConnectionSetting(const char* keyPath, HKEY root) {
-  g_nConnection = kDefaultConnection;
+  m_connection = kDefaultConnection;
   RegKey key;
   if (!key.OpenForReading(root, keyPath))
     return false;
   DWORD value = 0;
   if (ReadRegDword(key, "Connection", value) == RegRead::Ok)
-    g_nConnection = static_cast<int>(value);
+    m_connection = static_cast<int>(value);
   return true;
 }
 
@@ -149,7 +146,7 @@ bool AudioDetailsSettings::SaveConnectionSetting(const char* keyPath, HKEY root)
   RegKey key;
   if (!key.CreateForWriting(root, keyPath))
     return false;
-  WriteRegDword(key, "Connection", static_cast<DWORD>(g_nConnection));
+  WriteRegDword(key, "Connection", static_cast<DWORD>(m_connection));
   return true;
 }
 
@@ -182,8 +179,8 @@ bool VolumeDetailsSettings::LoadVolumes(const char* keyPath, HKEY root) {
   RegKey key;
   if (!key.OpenForReading(root, keyPath))
     return false;
-  g_nMicLevel = LoadLevel(key, "MICVOLUME", kDefaultMicLevel, kMaxMicLevel);
-  g_nSpeakerVolume = LoadLevel(key, "SPKVOLUME", kDefaultSpeakerVolume, kMaxSpeakerVolume);
+  *m_fields.micLevel = LoadLevel(key, "MICVOLUME", kDefaultMicLevel, kMaxMicLevel);
+  *m_fields.speakerVolume = LoadLevel(key, "SPKVOLUME", kDefaultSpeakerVolume, kMaxSpeakerVolume);
   return true;
 }
 
@@ -191,8 +188,8 @@ bool VolumeDetailsSettings::SaveVolumes(const char* keyPath, const char*, HKEY r
   RegKey key;
   if (!key.CreateForWriting(root, keyPath))
     return false;
-  WriteRegDword(key, "MICVOLUME", g_bMicMuted ? 0 : static_cast<DWORD>(g_nMicLevel));
-  WriteRegDword(key, "SPKVOLUME", g_bSpeakerMuted ? 0 : static_cast<DWORD>(g_nSpeakerVolume));
+  WriteRegDword(key, "MICVOLUME", *m_fields.micMuted ? 0 : static_cast<DWORD>(*m_fields.micLevel));
+  WriteRegDword(key, "SPKVOLUME", *m_fields.speakerMuted ? 0 : static_cast<DWORD>(*m_fields.speakerVolume));
   return true;
 }
 

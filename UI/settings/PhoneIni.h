@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
-
-class RecentCallList;
+#include <vector>
 
 // "Phone.ini" in the program's folder, section "quillora": the service addresses, the
 // reseller id and the numbers of the recent calls. The PIN is never written here. Never
@@ -15,11 +14,9 @@ std::string ReadWebServiceBase();  // "WEBSERVERIP", at most 255 characters
 // "CALLRECORDURL"; at most 511 characters together with the account the caller appends.
 std::string ReadCallLogUrl();
 
-// Call0 to Call9: the number part of each entry, oldest first; keys past the list are
-// emptied so that numbers of an earlier, longer list cannot come back.
-void SaveRecentNumbers(const RecentCallList& list, const std::string& account,
-                       const std::string& pin, const std::string& server);
-// Empties the list and adds the dial string of every non-empty Call0 to Call9. A number
-// whose dial string would be too long for the engine is skipped.
-void LoadRecentNumbers(RecentCallList& list, const std::string& account, const std::string& pin,
-                       const std::string& server);
+// The recent numbers, keys "Call0" to "Call<keys - 1>", oldest first.
+// Writes the numbers and empties the keys past them, so that numbers of an earlier,
+// longer list cannot come back.
+void WriteRecentNumbers(const std::vector<std::string>& numbers, int keys);
+// Every key as it stands, at most maxChars each; a missing key reads as "".
+std::vector<std::string> ReadRecentNumbers(int keys, size_t maxChars);

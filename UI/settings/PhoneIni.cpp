@@ -5,9 +5,6 @@
 #include <cstdio>
 
 #include "AppDirectory.h"
-#include "DialNumber.h"
-#include "DialString.h"
-#include "RecentCallList.h"
 #include "ServiceDefaults.h"
 
 namespace {
@@ -46,28 +43,22 @@ std::string ReadCallLogUrl() {
   return ReadKey("CALLRECORDURL", kBuiltinCallLogUrl, 511);
 }
 
-void SaveRecentNumbers(const RecentCallList& list, const std::string& account,
-                       const std::string& pin, const std::string& server) {
+void WriteRecentNumbers(const std::vector<std::string>& numbers, int keys) {
   const std::string path = PhoneIniPath();
-  for (int i = 0; i < RecentCallList::kMaxEntries; ++i) {
+  for (int i = 0; i < keys; ++i) {
     char key[16];
     CallKey(key, sizeof key, i);
-    std::string number;
-    if (i < list.Count())
-      number = RecentNumberOf(list.Get(i), account, pin, server);
-    WritePrivateProfileStringA(kSection, key, number.c_str(), path.c_str());
+    const char* number = i < static_cast<int>(numbers.size()) ? numbers[i].c_str() : "";
+    WritePrivateProfileStringA(kSection, key, number, path.c_str());
   }
 }
 
-void LoadRecentNumbers(RecentCallList& list, const std::string& account, const std::string& pin,
-                       const std::string& server) {
-  list.Reset();
-  for (int i = 0; i < RecentCallList::kMaxEntries; ++i) {
+std::vector<std::string> ReadRecentNumbers(int keys, size_t maxChars) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < keys; ++i) {
     char key[16];
     CallKey(key, sizeof key, i);
-    std::string number = ReadKey(key, "", kMaxNumberChars);
-    std::string dial;
-    if (!number.empty() && MakeDialString(account, pin, server, number, dial))
-      list.Add(dial);
+    numbers.push_back(ReadKey(key, "", maxChars));
   }
+  return numbers;
 }

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <string>
 
-#include "AppState.h"
 #include "BalanceRefresh.h"
 #include "CallRecord.h"
 #include "ContactStore.h"
@@ -52,8 +51,7 @@ class WebServiceWineTest : public ::testing::Test {
   void SetUp() override {
     openutils::InstallWinInetTransport();
     ASSERT_TRUE(server.Start()) << server.Error();
-    std::strcpy(g_szAccount, "1001");
-    std::strcpy(g_szWebBase, server.Base().c_str());
+    who = {server.Base(), "1001"};
     g_Contacts.Clear();
     g_Groups.Clear();
     g_CallRecordForm = openutils::WebForm();
@@ -74,8 +72,8 @@ class WebServiceWineTest : public ::testing::Test {
   void Refetch() {
     g_Contacts.Clear();
     g_Groups.Clear();
-    ASSERT_TRUE(FetchContacts());
-    ASSERT_TRUE(FetchGroups());
+    ASSERT_TRUE(FetchContacts(who, g_Contacts));
+    ASSERT_TRUE(FetchGroups(who, g_Groups));
   }
 
   int ContactIndex(const std::string& nick) {
@@ -86,16 +84,17 @@ class WebServiceWineTest : public ::testing::Test {
   }
 
   WebServerProcess server;
+  WebAccount who;
 };
 
 TEST_F(WebServiceWineTest, AccountCheckAndBalance) {
   EXPECT_TRUE(IsInternetConnected());
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
-  EXPECT_FALSE(RequestAccountCheck("1001", "77"));
-  EXPECT_FALSE(RequestAccountCheck("9999", "88"));
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
+  EXPECT_FALSE(RequestAccountCheck(who, "77"));
+  EXPECT_FALSE(RequestAccountCheck({who.base, "9999"}, "88"));
 
   RecordingLabels labels;
-  EXPECT_EQ(RefreshBalance(labels, 0), 1);
+  EXPECT_EQ(RefreshBalance(labels, who, 0), 1);
   EXPECT_EQ(labels.balance, "12.50");
   EXPECT_EQ(labels.callTime, "00:00");
 }
@@ -111,11 +110,11 @@ TEST_F(WebServiceWineTest, ContactsAndGroupsRoundTrip) {
 
   // A name with a blank, a full stop and a byte above 127 survives the form encoding.
   const std::string nick = "Caf\xe9 B. Jones";
-  EXPECT_EQ(RequestAddContact(nick, "1003", "Work", "555 0102", "", "+44 20", "3"),
+  EXPECT_EQ(RequestAddContact(who, nick, "1003", "Work", "555 0102", "", "+44 20", "3"),
             ADD_CONTACT_DONE);
-  EXPECT_EQ(RequestAddContact("Again", "1003", "Work", "", "", "", "0"), ADD_CONTACT_EXISTS);
-  EXPECT_EQ(RequestAddContact("Nobody", "4242", "Work", "", "", "", "0"), ADD_CONTACT_BAD_ACCOUNT);
-  EXPECT_EQ(RequestAddContact("Bad,Nick", "1002", "Work", "", "", "", "0"), ADD_CONTACT_REFUSED);
+  EXPECT_EQ(RequestAddContact(who, "Again", "1003", "Work", "", "", "", "0"), ADD_CONTACT_EXISTS);
+  EXPECT_EQ(RequestAddContact(who, "Nobody", "4242", "Work", "", "", "", "0"), ADD_CONTACT_BAD_ACCOUNT);
+  EXPECT_EQ(RequestAddContact(who, "Bad,Nick", "1002", "Work", "", "", "", "0"), ADD_CONTACT_REFUSED);
   Refetch();
   int added = ContactIndex(nick);
   ASSERT_GE(added, 0);
@@ -124,24 +123,24 @@ TEST_F(WebServiceWineTest, ContactsAndGroupsRoundTrip) {
   EXPECT_EQ(g_Contacts.DefTel(added), "3");
 
   g_Contacts.Update(added, "Cy", "1003", "Friends", "1", "2", "3", "2");
-  EXPECT_TRUE(RequestUpdateContact(added));
+  EXPECT_TRUE(RequestUpdateContact(who, g_Contacts, added));
   Refetch();
   int updated = ContactIndex("Cy");
   ASSERT_GE(updated, 0);
   EXPECT_EQ(g_Contacts.GroupName(updated), "Friends");
   EXPECT_EQ(g_Contacts.Pstn2(updated), "2");
 
-  EXPECT_TRUE(RequestAddGroup("Family"));
-  EXPECT_FALSE(RequestAddGroup("Family"));  // the server refuses a second one
-  EXPECT_TRUE(RequestRenameGroup("Kin", "Family"));
-  EXPECT_FALSE(RequestRenameGroup("Other", "Missing"));
+  EXPECT_TRUE(RequestAddGroup(who, "Family"));
+  EXPECT_FALSE(RequestAddGroup(who, "Family"));  // the server refuses a second one
+  EXPECT_TRUE(RequestRenameGroup(who, "Kin", "Family"));
+  EXPECT_FALSE(RequestRenameGroup(who, "Other", "Missing"));
   Refetch();
   ASSERT_EQ(g_Groups.Count(), 3);
   EXPECT_EQ(g_Groups.Name(2), "Kin");
-  EXPECT_TRUE(RequestDeleteGroup(2));
+  EXPECT_TRUE(RequestDeleteGroup(who, g_Groups, 2));
 
-  EXPECT_TRUE(RequestDeleteContact(updated));
-  EXPECT_FALSE(RequestDeleteContact(updated));  // gone already
+  EXPECT_TRUE(RequestDeleteContact(who, g_Contacts, updated));
+  EXPECT_FALSE(RequestDeleteContact(who, g_Contacts, updated));  // gone already
   Refetch();
   EXPECT_EQ(g_Contacts.Count(), 1);
   EXPECT_EQ(g_Groups.Count(), 2);
@@ -149,17 +148,17 @@ TEST_F(WebServiceWineTest, ContactsAndGroupsRoundTrip) {
 
 TEST_F(WebServiceWineTest, CallRecordReachesTheCallLogPage) {
   std::time_t answered = std::time(nullptr) - 90;
-  PrepareCallRecord(answered, "555 0199");
+  PrepareCallRecord(who, answered, "555 0199");
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_FALSE(IsCallRecordPending());
 
   std::string page =
       FetchPage(CallLogAddress(server.Base() + "user_calllog.php?accnumber=", "1001"));
   EXPECT_NE(page.find("<td>555 0199</td>"), std::string::npos) << page;
   // A second record in the same run goes out too.
-  PrepareCallRecord(answered + 10, "555 0200");
-  RefreshBalance(labels, 0);
+  PrepareCallRecord(who, answered + 10, "555 0200");
+  RefreshBalance(labels, who, 0);
   page = FetchPage(CallLogAddress(server.Base() + "user_calllog.php?accnumber=", "1001"));
   EXPECT_NE(page.find("<td>555 0200</td>"), std::string::npos) << page;
 }
@@ -167,55 +166,55 @@ TEST_F(WebServiceWineTest, CallRecordReachesTheCallLogPage) {
 TEST_F(WebServiceWineTest, ReplyInPiecesIsReadWhole) {
   SetFault("pieces");
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_EQ(labels.balance, "12.50");
-  ASSERT_TRUE(FetchContacts());
+  ASSERT_TRUE(FetchContacts(who, g_Contacts));
   ASSERT_EQ(g_Contacts.Count(), 1);
   EXPECT_EQ(g_Contacts.UsrConId(0), "1");
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
 }
 
 TEST_F(WebServiceWineTest, ErrorPageIsNoReply) {
   SetFault("error");
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
+  EXPECT_FALSE(RequestAccountCheck(who, "88"));
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_EQ(labels.balance, "unchanged");
-  EXPECT_FALSE(FetchContacts());
-  EXPECT_FALSE(FetchGroups());
-  EXPECT_EQ(RequestAddContact("N", "1003", "Work", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
-  EXPECT_FALSE(RequestAddGroup("G"));
+  EXPECT_FALSE(FetchContacts(who, g_Contacts));
+  EXPECT_FALSE(FetchGroups(who, g_Groups));
+  EXPECT_EQ(RequestAddContact(who, "N", "1003", "Work", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
+  EXPECT_FALSE(RequestAddGroup(who, "G"));
   EXPECT_EQ(g_Contacts.Count(), 0);
 }
 
 TEST_F(WebServiceWineTest, OverlongReplyIsCutAtEachLimit) {
   SetFault("long");
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_EQ(labels.balance, "12.50###########");
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
-  ASSERT_TRUE(FetchContacts());
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
+  ASSERT_TRUE(FetchContacts(who, g_Contacts));
   EXPECT_EQ(g_Contacts.Count(), 1);
-  ASSERT_TRUE(FetchGroups());
+  ASSERT_TRUE(FetchGroups(who, g_Groups));
   EXPECT_EQ(g_Groups.Count(), 2);
 }
 
 TEST_F(WebServiceWineTest, SilentServerIsWaitedFor) {
   SetFault("silent", 3);
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
-  ASSERT_TRUE(FetchGroups());
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
+  ASSERT_TRUE(FetchGroups(who, g_Groups));
   EXPECT_EQ(g_Groups.Count(), 2);
 }
 
 TEST_F(WebServiceWineTest, NoServerIsNoReply) {
   server.Stop();
-  EXPECT_FALSE(RequestAccountCheck("1001", "88"));
-  EXPECT_FALSE(FetchContacts());
-  EXPECT_FALSE(RequestDeleteGroup(0));
-  EXPECT_EQ(RequestAddContact("N", "1003", "Work", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
-  PrepareCallRecord(std::time(nullptr), "1");
+  EXPECT_FALSE(RequestAccountCheck(who, "88"));
+  EXPECT_FALSE(FetchContacts(who, g_Contacts));
+  EXPECT_FALSE(RequestDeleteGroup(who, g_Groups, 0));
+  EXPECT_EQ(RequestAddContact(who, "N", "1003", "Work", "", "", "", "0"), ADD_CONTACT_NO_REPLY);
+  PrepareCallRecord(who, std::time(nullptr), "1");
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_EQ(labels.balance, "unchanged");
   EXPECT_FALSE(IsCallRecordPending());
 }

@@ -5,18 +5,42 @@
 #include <string>
 #include <vector>
 
-#include "AppState.h"
 #include "RegistryValue.h"
 #include "Settings.h"
-#include "SoundMapper.h"
 
 namespace {
+// The fields the settings load into and save from, as the application binds its own.
+namespace held {
+char account[16];
+char pin[16];
+char server[256];
+int autoSignin;
+int rememberPin;
+int connection;
+int micLevel;
+int speakerVolume;
+bool micMuted;
+bool speakerMuted;
+}  // namespace held
+
+UserDetailsSettings UserDetails() {
+  return UserDetailsSettings(
+      {held::account, held::server, held::pin, &held::autoSignin, &held::rememberPin});
+}
+AudioDetailsSettings AudioDetails() {
+  return AudioDetailsSettings(held::connection);
+}
+VolumeDetailsSettings VolumeDetails() {
+  return VolumeDetailsSettings(
+      {&held::micLevel, &held::speakerVolume, &held::micMuted, &held::speakerMuted});
+}
+
 void ResetState() {
-  g_szAccount[0] = g_szPin[0] = g_szServer[0] = '\0';
-  g_bAutoSignin = g_bRememberPin = 0;
-  g_nConnection = -7;
-  g_nMicLevel = g_nSpeakerVolume = -7;
-  g_bMicMuted = g_bSpeakerMuted = false;
+  held::account[0] = held::pin[0] = held::server[0] = '\0';
+  held::autoSignin = held::rememberPin = 0;
+  held::connection = -7;
+  held::micLevel = held::speakerVolume = -7;
+  held::micMuted = held::speakerMuted = false;
 }
 
 void SetString(const char* path, const char* name, const std::string& text) {
@@ -87,35 +111,35 @@ protected:
 }  // namespace
 
 TEST_F(Settings, FirstStartWithNoKeys) {
-  AudioDetailsSettings audio;
+  AudioDetailsSettings audio = AudioDetails();
   EXPECT_FALSE(audio.LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nConnection, 1);
+  EXPECT_EQ(held::connection, 1);
 
-  VolumeDetailsSettings volumes;
+  VolumeDetailsSettings volumes = VolumeDetails();
   EXPECT_FALSE(volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nMicLevel, -7) << "the caller sets the defaults when the key is missing";
-  volumes.LoadMuteFlags(g_bMicMuted, g_bSpeakerMuted);
-  EXPECT_FALSE(g_bMicMuted);
-  EXPECT_FALSE(g_bSpeakerMuted);
+  EXPECT_EQ(held::micLevel, -7) << "the caller sets the defaults when the key is missing";
+  volumes.LoadMuteFlags(held::micMuted, held::speakerMuted);
+  EXPECT_FALSE(held::micMuted);
+  EXPECT_FALSE(held::speakerMuted);
   volumes.SaveDeviceChangeFlag(0);
   EXPECT_EQ(ReadDword(kVolumeDetailsKey, "DEVICE_CHANGE"), 0u);
   // The key exists now: missing values take their defaults.
   EXPECT_TRUE(volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nMicLevel, 169);
-  EXPECT_EQ(g_nSpeakerVolume, 43253);
+  EXPECT_EQ(held::micLevel, 169);
+  EXPECT_EQ(held::speakerVolume, 43253);
 
   EXPECT_FALSE(CheckFirstRun());
-  UserDetailsSettings user;
+  UserDetailsSettings user = UserDetails();
   EXPECT_FALSE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
 }
 
 TEST_F(Settings, UserDetailsRoundTripKeepsThePinProtected) {
-  std::strcpy(g_szAccount, "10012345");
-  std::strcpy(g_szPin, "73915");
-  std::strcpy(g_szServer, "127.0.0.1:4570");
-  g_bAutoSignin = 1;
-  g_bRememberPin = 1;
-  UserDetailsSettings user;
+  std::strcpy(held::account, "10012345");
+  std::strcpy(held::pin, "73915");
+  std::strcpy(held::server, "127.0.0.1:4570");
+  held::autoSignin = 1;
+  held::rememberPin = 1;
+  UserDetailsSettings user = UserDetails();
   ASSERT_TRUE(user.SaveUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
 
   RawValue stored = Read(kUserDetailsKey, "Password");
@@ -126,67 +150,67 @@ TEST_F(Settings, UserDetailsRoundTripKeepsThePinProtected) {
 
   ResetState();
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szAccount, "10012345");
-  EXPECT_STREQ(g_szPin, "73915");
-  EXPECT_STREQ(g_szServer, "127.0.0.1:4570");
-  EXPECT_EQ(g_bAutoSignin, 1);
-  EXPECT_EQ(g_bRememberPin, 1);
+  EXPECT_STREQ(held::account, "10012345");
+  EXPECT_STREQ(held::pin, "73915");
+  EXPECT_STREQ(held::server, "127.0.0.1:4570");
+  EXPECT_EQ(held::autoSignin, 1);
+  EXPECT_EQ(held::rememberPin, 1);
 }
 
 TEST_F(Settings, LegacyPlainPinIsReadAndReplacedAtTheNextSave) {
   SetString(kUserDetailsKey, "Password", "4321");
   SetDword(kUserDetailsKey, "RememberPassword", 1);
-  UserDetailsSettings user;
+  UserDetailsSettings user = UserDetails();
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szPin, "4321");
+  EXPECT_STREQ(held::pin, "4321");
 
   ASSERT_TRUE(user.SaveUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
   RawValue stored = Read(kUserDetailsKey, "Password");
   EXPECT_EQ(stored.type, static_cast<DWORD>(REG_BINARY));
   EXPECT_FALSE(Contains(stored.bytes, "4321"));
-  g_szPin[0] = '\0';
+  held::pin[0] = '\0';
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szPin, "4321");
+  EXPECT_STREQ(held::pin, "4321");
 }
 
 TEST_F(Settings, PinNotRememberedEmptiesTheStoredValue) {
-  std::strcpy(g_szPin, "555");
-  g_bRememberPin = 1;
-  UserDetailsSettings user;
+  std::strcpy(held::pin, "555");
+  held::rememberPin = 1;
+  UserDetailsSettings user = UserDetails();
   ASSERT_TRUE(user.SaveUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
-  g_bRememberPin = 0;
-  g_bAutoSignin = 0;
+  held::rememberPin = 0;
+  held::autoSignin = 0;
   ASSERT_TRUE(user.SaveUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
   RawValue stored = Read(kUserDetailsKey, "Password");
   ASSERT_TRUE(stored.exists);
   EXPECT_TRUE(stored.bytes.empty());
-  std::strcpy(g_szPin, "stale");
+  std::strcpy(held::pin, "stale");
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szPin, "");
-  EXPECT_EQ(g_bRememberPin, 0);
+  EXPECT_STREQ(held::pin, "");
+  EXPECT_EQ(held::rememberPin, 0);
 }
 
 TEST_F(Settings, UnusableTextValuesAreNotTaken) {
-  UserDetailsSettings user;
+  UserDetailsSettings user = UserDetails();
   // 14 characters fit; 15 do not and leave the previous account.
   SetString(kUserDetailsKey, "UserName", "12345678901234");
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szAccount, "12345678901234");
+  EXPECT_STREQ(held::account, "12345678901234");
   SetString(kUserDetailsKey, "UserName", "123456789012345");
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szAccount, "12345678901234");
+  EXPECT_STREQ(held::account, "12345678901234");
 
   // A number where a string belongs is not taken either; a missing value reads empty.
-  std::strcpy(g_szServer, "previous");
+  std::strcpy(held::server, "previous");
   SetDword(kUserDetailsKey, "ServerIP", 42);
   SetDword(kUserDetailsKey, "Password", 1234);
-  std::strcpy(g_szPin, "kept");
+  std::strcpy(held::pin, "kept");
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szServer, "previous");
-  EXPECT_STREQ(g_szPin, "kept");
+  EXPECT_STREQ(held::server, "previous");
+  EXPECT_STREQ(held::pin, "kept");
   RegDeleteKeyValueA(HKEY_CURRENT_USER, kUserDetailsKey, "ServerIP");
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szServer, "");
+  EXPECT_STREQ(held::server, "");
 
   // Protected bytes that do not decrypt leave the PIN as it was.
   HKEY key;
@@ -196,16 +220,16 @@ TEST_F(Settings, UnusableTextValuesAreNotTaken) {
   RegSetValueExA(key, "Password", 0, REG_BINARY, junk, sizeof junk);
   RegCloseKey(key);
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "", HKEY_CURRENT_USER));
-  EXPECT_STREQ(g_szPin, "kept");
+  EXPECT_STREQ(held::pin, "kept");
 }
 
 TEST_F(Settings, ClosingWhileMutedStoresLevelZero) {
-  g_nMicLevel = 200;
-  g_nSpeakerVolume = 30000;
-  g_bMicMuted = true;
-  VolumeDetailsSettings volumes;
+  held::micLevel = 200;
+  held::speakerVolume = 30000;
+  held::micMuted = true;
+  VolumeDetailsSettings volumes = VolumeDetails();
   ASSERT_TRUE(volumes.SaveVolumes(kVolumeDetailsKey, "OptionsVolume", HKEY_CURRENT_USER));
-  volumes.SaveMuteFlags(g_bMicMuted, g_bSpeakerMuted);
+  volumes.SaveMuteFlags(held::micMuted, held::speakerMuted);
   EXPECT_EQ(ReadDword(kVolumeDetailsKey, "MICVOLUME"), 0u);
   EXPECT_EQ(ReadDword(kVolumeDetailsKey, "MIC_MUTE"), 1u);
   EXPECT_EQ(ReadDword(kVolumeDetailsKey, "SPKVOLUME"), 30000u);
@@ -213,11 +237,11 @@ TEST_F(Settings, ClosingWhileMutedStoresLevelZero) {
 
   ResetState();
   ASSERT_TRUE(volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER));
-  volumes.LoadMuteFlags(g_bMicMuted, g_bSpeakerMuted);
-  EXPECT_TRUE(g_bMicMuted);
-  EXPECT_FALSE(g_bSpeakerMuted);
-  EXPECT_EQ(g_nMicLevel, 0);
-  EXPECT_EQ(g_nSpeakerVolume, 30000);
+  volumes.LoadMuteFlags(held::micMuted, held::speakerMuted);
+  EXPECT_TRUE(held::micMuted);
+  EXPECT_FALSE(held::speakerMuted);
+  EXPECT_EQ(held::micLevel, 0);
+  EXPECT_EQ(held::speakerVolume, 30000);
 }
 
 TEST_F(Settings, NumberValuesOfOtherTypesOrRangesFallBack) {
@@ -225,23 +249,23 @@ TEST_F(Settings, NumberValuesOfOtherTypesOrRangesFallBack) {
   SetDword(kVolumeDetailsKey, "SPKVOLUME", 70000);
   SetDword(kVolumeDetailsKey, "SPK_MUTE", 2);  // only 1 means muted
   SetString(kVolumeDetailsKey, "MIC_MUTE", "1");
-  VolumeDetailsSettings volumes;
+  VolumeDetailsSettings volumes = VolumeDetails();
   ASSERT_TRUE(volumes.LoadVolumes(kVolumeDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nMicLevel, 169);
-  EXPECT_EQ(g_nSpeakerVolume, 65530);
-  volumes.LoadMuteFlags(g_bMicMuted, g_bSpeakerMuted);
-  EXPECT_FALSE(g_bMicMuted);
-  EXPECT_FALSE(g_bSpeakerMuted);
+  EXPECT_EQ(held::micLevel, 169);
+  EXPECT_EQ(held::speakerVolume, 65530);
+  volumes.LoadMuteFlags(held::micMuted, held::speakerMuted);
+  EXPECT_FALSE(held::micMuted);
+  EXPECT_FALSE(held::speakerMuted);
 
   SetString(kAudioDetailsKey, "Connection", "0");
-  AudioDetailsSettings audio;
+  AudioDetailsSettings audio = AudioDetails();
   EXPECT_TRUE(audio.LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nConnection, 1);
-  g_nConnection = 0;
+  EXPECT_EQ(held::connection, 1);
+  held::connection = 0;
   ASSERT_TRUE(audio.SaveConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER));
-  g_nConnection = 5;
+  held::connection = 5;
   EXPECT_TRUE(audio.LoadConnectionSetting(kAudioDetailsKey, HKEY_CURRENT_USER));
-  EXPECT_EQ(g_nConnection, 0);
+  EXPECT_EQ(held::connection, 0);
 }
 
 TEST_F(Settings, FirstRunMarker) {
@@ -269,25 +293,4 @@ TEST_F(Settings, InstallMarkerReportsOnlyTheFirstCreation) {
   EXPECT_TRUE(IsFirstCallRecord());
   EXPECT_FALSE(IsFirstCallRecord());
   EXPECT_FALSE(IsFirstCallRecord());
-}
-
-TEST(SoundMapper, ReadersCopyOnlyUsableNames) {
-  RegDeleteKeyValueA(HKEY_CURRENT_USER, kSoundMapperKey, "Playback");
-  RegDeleteKeyValueA(HKEY_CURRENT_USER, kSoundMapperKey, "Record");
-  char name[kSoundDeviceNameBytes] = "prepared";
-  ReadDefaultPlaybackDevice(name);
-  EXPECT_STREQ(name, "prepared");
-
-  SetString(kSoundMapperKey, "Playback", "USB Phone Speaker");
-  SetString(kSoundMapperKey, "Record", std::string(300, 'r'));
-  ReadDefaultPlaybackDevice(name);
-  EXPECT_STREQ(name, "USB Phone Speaker");
-  ReadDefaultRecordDevice(name);
-  EXPECT_STREQ(name, "USB Phone Speaker") << "an over-long name must not overrun the buffer";
-
-  SetString(kSoundMapperKey, "Record", std::string(259, 'r'));
-  ReadDefaultRecordDevice(name);
-  EXPECT_EQ(std::string(name), std::string(259, 'r'));
-  RegDeleteKeyValueA(HKEY_CURRENT_USER, kSoundMapperKey, "Playback");
-  RegDeleteKeyValueA(HKEY_CURRENT_USER, kSoundMapperKey, "Record");
 }

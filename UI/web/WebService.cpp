@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "AppState.h"
 #include "ContactStore.h"
 #include "GroupStore.h"
 #include "HttpTransport.h"
@@ -33,17 +32,17 @@ void PrintContacting(const WebForm& form) {
   PrintLine(line.c_str());
 }
 
-void StartForm(WebForm& form, const char* script) {
-  form.SetServer(g_szWebBase);
+void StartForm(WebForm& form, const WebAccount& who, const char* script) {
+  form.SetServer(who.base);
   form.SetScript(script);
   PrintContacting(form);
 }
 
 // Every contact and group operation names itself and the account first.
-void StartContactForm(WebForm& form, const char* operation) {
-  StartForm(form, kContactScript);
+void StartContactForm(WebForm& form, const WebAccount& who, const char* operation) {
+  StartForm(form, who, kContactScript);
   form.AddField("con", operation);
-  form.AddField("acc", g_szAccount);
+  form.AddField("acc", who.account);
 }
 
 // A form that could not even open a session is a request without a reply; the
@@ -94,31 +93,31 @@ void AddContactFields(WebForm& form, const std::string& nick, const std::string&
 
 }  // namespace
 
-bool RequestAccountCheck(const char* account, const char* resellerId, bool* sent) {
+bool RequestAccountCheck(const WebAccount& who, const char* resellerId, bool* sent) {
   WebForm form;
-  StartForm(form, kAccountScript);
+  StartForm(form, who, kAccountScript);
   form.AddField("con", "checkres");
-  form.AddField("acc", account);
+  form.AddField("acc", who.account);
   form.AddField("resid", resellerId);
   char reply[kAccountCheckReplyLimit + 1];
   SendAndRead(form, reply, kAccountCheckReplyLimit, sent);
   return IsAccountAccepted(reply);
 }
 
-bool RequestBalance(char* balance, unsigned waitMs) {
+bool RequestBalance(const WebAccount& who, char* balance, unsigned waitMs) {
   WebForm form;
-  StartForm(form, kAccountScript);
+  StartForm(form, who, kAccountScript);
   std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
   form.AddField("con", "getbalance");
-  form.AddField("acc", g_szAccount);
+  form.AddField("acc", who.account);
   if (!IsInternetConnected())
     return false;
   return SendAndRead(form, balance, kBalanceReplyLimit);
 }
 
-bool FetchContacts() {
+bool FetchContacts(const WebAccount& who, ContactStore& contacts) {
   WebForm form;
-  StartContactForm(form, "get");
+  StartContactForm(form, who, "get");
   PrintLine(kSending);
   char reply[kContactListReplyLimit + 1];
   std::memset(reply, 0, sizeof(reply));
@@ -134,14 +133,14 @@ bool FetchContacts() {
     return false;
   }
   for (const ContactFields& c : ParseContactList(reply, form.BytesRead()))
-    g_Contacts.Add(c.nick, c.buddyacc, c.groupname, c.pstn1, c.pstn2, c.pstn3, c.deftel,
+    contacts.Add(c.nick, c.buddyacc, c.groupname, c.pstn1, c.pstn2, c.pstn3, c.deftel,
                    c.usrconid);
   return true;
 }
 
-bool FetchGroups() {
+bool FetchGroups(const WebAccount& who, GroupStore& groups) {
   WebForm form;
-  StartContactForm(form, "getgro");
+  StartContactForm(form, who, "getgro");
   PrintLine(kSending);
   char reply[kGroupListReplyLimit + 1];
   if (!SendAndRead(form, reply, kGroupListReplyLimit)) {
@@ -149,16 +148,16 @@ bool FetchGroups() {
     return false;
   }
   for (const std::string& name : ParseGroupList(reply, form.BytesRead()))
-    g_Groups.Add(name);
+    groups.Add(name);
   return true;
 }
 
-AddContactResult RequestAddContact(const std::string& nick, const std::string& buddyacc,
+AddContactResult RequestAddContact(const WebAccount& who, const std::string& nick, const std::string& buddyacc,
                                    const std::string& groupname, const std::string& pstn1,
                                    const std::string& pstn2, const std::string& pstn3,
                                    const std::string& deftel) {
   WebForm form;
-  StartContactForm(form, "add");
+  StartContactForm(form, who, "add");
   AddContactFields(form, nick, buddyacc, groupname, pstn1, pstn2, pstn3, deftel);
   PrintLine(kSending);
   char reply[kShortReplyLimit + 1];
@@ -167,42 +166,43 @@ AddContactResult RequestAddContact(const std::string& nick, const std::string& b
   return JudgeAddContactReply(reply);
 }
 
-bool RequestUpdateContact(int index) {
+bool RequestUpdateContact(const WebAccount& who, const ContactStore& contacts, int index) {
   WebForm form;
-  StartContactForm(form, "upd");
-  AddContactFields(form, g_Contacts.Nick(index), g_Contacts.BuddyAcc(index),
-                   g_Contacts.GroupName(index), g_Contacts.Pstn1(index), g_Contacts.Pstn2(index),
-                   g_Contacts.Pstn3(index), g_Contacts.DefTel(index));
-  form.AddField("usrconid", g_Contacts.UsrConId(index));
+  StartContactForm(form, who, "upd");
+  AddContactFields(form, contacts.Nick(index), contacts.BuddyAcc(index), contacts.GroupName(index),
+                   contacts.Pstn1(index), contacts.Pstn2(index), contacts.Pstn3(index),
+                   contacts.DefTel(index));
+  form.AddField("usrconid", contacts.UsrConId(index));
   return JudgeShortRequest(form);
 }
 
-bool RequestDeleteContact(int index) {
+bool RequestDeleteContact(const WebAccount& who, const ContactStore& contacts, int index) {
   WebForm form;
-  StartContactForm(form, "del");
-  form.AddField("usrconid", g_Contacts.UsrConId(index));
+  StartContactForm(form, who, "del");
+  form.AddField("usrconid", contacts.UsrConId(index));
   return JudgeShortRequest(form);
 }
 
-bool RequestAddGroup(const std::string& name) {
+bool RequestAddGroup(const WebAccount& who, const std::string& name) {
   WebForm form;
-  StartContactForm(form, "addgro");
+  StartContactForm(form, who, "addgro");
   form.AddField("groupname", name);
   return JudgeShortRequest(form);
 }
 
-bool RequestRenameGroup(const std::string& newName, const std::string& oldName) {
+bool RequestRenameGroup(const WebAccount& who, const std::string& newName,
+                        const std::string& oldName) {
   WebForm form;
-  StartContactForm(form, "updgro");
+  StartContactForm(form, who, "updgro");
   form.AddField("groupname", oldName);
   form.AddField("upgroupname", newName);
   return JudgeShortRequest(form);
 }
 
-bool RequestDeleteGroup(int index) {
+bool RequestDeleteGroup(const WebAccount& who, const GroupStore& groups, int index) {
   WebForm form;
-  StartContactForm(form, "delgro");
-  form.AddField("groupname", g_Groups.Name(index));
+  StartContactForm(form, who, "delgro");
+  form.AddField("groupname", groups.Name(index));
   return JudgeShortRequest(form);
 }
 

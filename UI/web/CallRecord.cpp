@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 
-#include "AppState.h"
 #include "HttpTransport.h"
 #include "WebService.h"
 
@@ -34,14 +33,14 @@ bool IsPendingLocked() {
 
 }  // namespace
 
-void PrepareCallRecord(std::time_t answeredAt, const char* calledNumber) {
+void PrepareCallRecord(const WebAccount& who, std::time_t answeredAt, const char* calledNumber) {
   WebForm record;
-  record.SetServer(g_szWebBase);
+  record.SetServer(who.base);
   record.SetScript(kCallRecordScript);
   record.AddField("callduration", "0");
   record.AddField("starttime", SecondsText(answeredAt));
   record.AddField(kTrigger, kPending);
-  record.AddField("accnumber", g_szAccount);
+  record.AddField("accnumber", who.account);
   std::string number = calledNumber ? calledNumber : "";
   record.AddField("callednumber", number.substr(0, kMaxCalledNumber));
   record.AddField("resellercost", "0");

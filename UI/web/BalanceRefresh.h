@@ -2,6 +2,8 @@
 // balance, resets the call time and delivers a pending call record.
 #pragma once
 
+struct WebAccount;
+
 // The labels the refresh writes; the main window implements them on its controls.
 class BalanceLabels {
  public:
@@ -16,4 +18,4 @@ class BalanceLabels {
 constexpr unsigned kBalanceWaitMs = 1000;
 
 // Result 1, as the window message handler returns it.
-int RefreshBalance(BalanceLabels& labels, unsigned waitMs = kBalanceWaitMs);
+int RefreshBalance(BalanceLabels& labels, const WebAccount& who, unsigned waitMs = kBalanceWaitMs);

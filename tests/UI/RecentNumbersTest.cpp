@@ -1,0 +1,74 @@
+#include "DialNumber.h"
+#include "PhoneIniFile.h"
+#include "RecentCallList.h"
+#include "RecentNumbers.h"
+
+namespace {
+using RecentNumbers = PhoneIniFile;
+
+const char kAccount[] = "10012345";
+const char kServer[] = "127.0.0.1:4570";
+}  // namespace
+
+TEST_F(RecentNumbers, RecentNumbersRoundTripWithoutThePin) {
+  const char pin[] = "9/8@7";
+  RecentCallList list;
+  for (const char* number : {"5551234", "12/34", "0044207"})
+    list.Add(std::string(kAccount) + ":" + pin + "@" + kServer + "/" + number);
+  SaveRecentNumbers(list, kAccount, pin, kServer);
+
+  EXPECT_EQ(Get("Call0"), "5551234");
+  EXPECT_EQ(Get("Call1"), "12/34");
+  EXPECT_EQ(Get("Call2"), "0044207");
+  EXPECT_EQ(FileText().find("9/8"), std::string::npos);
+
+  RecentCallList loaded;
+  loaded.Add("left over");
+  LoadRecentNumbers(loaded, kAccount, pin, kServer);
+  ASSERT_EQ(loaded.Count(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(loaded.Get(i), list.Get(i));
+}
+
+TEST_F(RecentNumbers, TheLongestNumberTheFieldTakesComesBackWhole) {
+  std::string number(kMaxNumberChars, '9');
+  RecentCallList list;
+  list.Add(std::string(kAccount) + ":1@" + kServer + "/" + number);
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+  RecentCallList loaded;
+  LoadRecentNumbers(loaded, kAccount, "1", kServer);
+  ASSERT_EQ(loaded.Count(), 1);
+  EXPECT_EQ(loaded.Get(0), list.Get(0));
+}
+
+TEST_F(RecentNumbers, AShorterListEmptiesTheKeysPastIt) {
+  RecentCallList list;
+  for (int i = 0; i < 5; ++i)
+    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(100 + i));
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+  list.Reset();
+  for (int i = 0; i < 3; ++i)
+    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(200 + i));
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+
+  EXPECT_EQ(Get("Call2"), "202");
+  EXPECT_EQ(Get("Call3"), "");
+  EXPECT_EQ(Get("Call4"), "");
+  RecentCallList loaded;
+  LoadRecentNumbers(loaded, kAccount, "1", kServer);
+  EXPECT_EQ(loaded.Count(), 3);
+}
+
+TEST_F(RecentNumbers, GapsAreSkippedAndOverlongTargetsDropped) {
+  Set("Call0", "555");
+  Set("Call3", "777");
+  RecentCallList loaded;
+  LoadRecentNumbers(loaded, kAccount, "42", kServer);
+  ASSERT_EQ(loaded.Count(), 2);
+  EXPECT_EQ(loaded.Get(0), std::string(kAccount) + ":42@" + kServer + "/555");
+  EXPECT_EQ(loaded.Get(1), std::string(kAccount) + ":42@" + kServer + "/777");
+
+  // With a server address this long, no dial string fits the engine's 127 characters.
+  LoadRecentNumbers(loaded, kAccount, "42", std::string(120, 's'));
+  EXPECT_EQ(loaded.Count(), 0);
+}
