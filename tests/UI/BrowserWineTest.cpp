@@ -49,46 +49,34 @@ std::string PaneText(HWND bar, int pane) {
   return text;
 }
 
+// Event arguments as a browser passes them.
+template <class Set>
+VARIANT Argument(VARTYPE type, Set set) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = type;
+  set(v);
+  return v;
+}
 VARIANT Text(BSTR text) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = text;
-  return v;
+  return Argument(VT_BSTR, [&](VARIANT& v) { V_BSTR(&v) = text; });
 }
-
 VARIANT Long(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = n;
-  return v;
+  return Argument(VT_I4, [&](VARIANT& v) { V_I4(&v) = n; });
 }
-
 VARIANT ByRef(VARIANT* inner) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_VARIANT | VT_BYREF;
-  V_VARIANTREF(&v) = inner;
-  return v;
+  return Argument(VT_VARIANT | VT_BYREF, [&](VARIANT& v) { V_VARIANTREF(&v) = inner; });
 }
-
 VARIANT BoolRef(VARIANT_BOOL* b) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BOOL | VT_BYREF;
-  V_BOOLREF(&v) = b;
-  return v;
+  return Argument(VT_BOOL | VT_BYREF, [&](VARIANT& v) { V_BOOLREF(&v) = b; });
 }
-
+// The window an event comes from (with a reference the caller releases), or none.
 VARIANT Window(IUnknown* window) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_DISPATCH;
-  V_DISPATCH(&v) = nullptr;
-  if (window)
-    window->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&V_DISPATCH(&v)));
-  return v;
+  return Argument(VT_DISPATCH, [&](VARIANT& v) {
+    V_DISPATCH(&v) = nullptr;
+    if (window)
+      window->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&V_DISPATCH(&v)));
+  });
 }
 
 class Browser : public ::testing::Test {
@@ -259,7 +247,7 @@ TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
     EXPECT_TRUE(FireEvent(log, DISPID_PROGRESSCHANGE, {Long(c.progress), Long(c.maximum)}));
     EXPECT_EQ(PaneText(bar, 2), c.text) << c.progress << "/" << c.maximum;
   }
-  EXPECT_TRUE(FireEvent(log, DISPID_NAVIGATECOMPLETE2, {Window(log.self), Long(0)}));
+  EXPECT_TRUE(FireEvent(log, DISPID_NAVIGATECOMPLETE2, {Window(nullptr), Long(0)}));
   EXPECT_EQ(PaneText(bar, 2), "Done");
   // Events that show nothing leave the panes alone, the title the caption.
   frame.SetCaption("Account Balance");
