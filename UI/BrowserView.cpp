@@ -4,6 +4,7 @@
 #include <exdispid.h>
 #include <shellapi.h>
 
+#include <cstring>
 #include <vector>
 
 #include "BrowserRules.h"
@@ -123,7 +124,7 @@ HRESULT BrowserView::Navigate(const char* url, DWORD flags, const char* targetFr
         SafeArrayDestroy(bytes);
       return E_OUTOFMEMORY;
     }
-    memcpy(data, postData, postLength);
+    std::memcpy(data, postData, postLength);
     SafeArrayUnaccessData(bytes);
     V_VT(&post) = VT_ARRAY | VT_UI1;
     V_ARRAY(&post) = bytes;
