@@ -141,7 +141,7 @@ TEST_F(Browser, FrameHostsTheControlInPlaceWithThreePanesAndAnEmptyPage) {
   // Resized: the control fills the view, the view the frame above the bar; the panes are
   // the rest, 30 and 50 pixels.
   SetWindowPos(frame.hwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_NOMOVE);
-  ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);  // the foreground is for tests of real input
   frame.SetCaption("Account Balance");
   RECT viewClient, frameClient, barRect, viewRect;
   GetClientRect(view, &viewClient);
@@ -325,7 +325,7 @@ TEST_F(Browser, WinesControlIsHostedAndItsNavigationsAreJudged) {
   EXPECT_NE(GetWindow(view, GW_CHILD), nullptr);
 
   frame.SetCaption("Account Balance");
-  ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);  // the foreground is for tests of real input
   EXPECT_TRUE(SUCCEEDED(frame.ShowUrl("http://127.0.0.1:9/user_calllog.php?accnumber=1001")));
   // A page's way elsewhere, as the control reports it.
   BSTR foreign = SysAllocString(L"http://www.example.org/");
