@@ -318,8 +318,10 @@ LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
   return 1;
 }
 
-LRESULT MainDialog::OnMenuCommand(WindowMessage&) {
+LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
   // The menu's commands come with the windows they open.
+  if (m.CommandId() == ID_CALL_LOG)
+    OpenCallLog();
   return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "BackgroundSkin.h"
 #include "BalanceRefresh.h"
+#include "BrowserFrame.h"
 #include "BuddyTree.h"
 #include "FrameSkin.h"
 #include "MappedDialog.h"
@@ -69,6 +70,9 @@ public:
   LRESULT OnShowKeypad(WindowMessage& m);
   LRESULT OnMenuCommand(WindowMessage& m);
 
+  // The call-log page of the account in the browser window, made at the first call.
+  void OpenCallLog();
+
   void CloseAndQuit(int exitCode);
   void RestoreDefaultDevices();
 
@@ -82,6 +86,7 @@ public:
   BuddyTree m_buddyTree;
   LoginDialog* m_pLoginDialog = nullptr;  // owned; none while no sign-in window is open
   KeypadDialog* m_pKeypad = nullptr;      // owned
+  BrowserFrame m_browser;                 // the call-log window
   HFONT m_font = nullptr;                 // the number field's, owned
   bool m_bPainting = false;
   int m_nStartMicLevel = 0;               // the voice engine's levels when the dialer started

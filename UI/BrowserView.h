@@ -1,0 +1,51 @@
+#pragma once
+#include <windows.h>
+#include <exdisp.h>
+
+#include <string>
+
+#include "AxHostWindow.h"
+#include "EventSink.h"
+#include "WindowMessage.h"
+
+// The call-log frame's client area: the system's web-browser control hosted in a window of
+// our own, its events to the frame's status bar. It stays on the host of the address the
+// program gave it: a page's way to another web address is cancelled and the address handed
+// to the user's default browser.
+class BrowserView : public AxHostWindow, private EventHandler {
+public:
+  // Hands an address to the user's default browser.
+  using Opener = void (*)(const wchar_t* url);
+  explicit BrowserView(Opener opener = &OpenInDefaultBrowser) : m_opener(opener) {}
+  ~BrowserView() override;
+
+  // The child window with the browser showing an empty page; its events go to the panes of
+  // statusBar. None on failure; a browser that could not be made leaves the window empty.
+  HWND Create(HWND parent, HWND statusBar);
+
+  // Texts in the system code page. Post data goes only with a length. The browser's result,
+  // E_OUTOFMEMORY when the post data could not be copied, E_NOINTERFACE without a browser.
+  HRESULT Navigate(const char* url, DWORD flags = 0, const char* targetFrame = nullptr,
+                   const void* postData = nullptr, DWORD postLength = 0,
+                   const char* headers = nullptr);
+  void Quit();
+
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+  static void OpenInDefaultBrowser(const wchar_t* url);
+
+private:
+  LRESULT OnCreate(WindowMessage& m);
+  LRESULT OnDestroy(WindowMessage& m);
+  void OnEvent(DISPID id, DISPPARAMS& params) override;
+  void SetPane(int index, const std::string& text);
+  void BeforeNavigate(DISPPARAMS& params);
+  void NewWindow(DISPPARAMS& params, const wchar_t* url);
+
+  Opener m_opener;
+  IWebBrowser2* m_browser = nullptr;
+  EventSink* m_sink = nullptr;
+  HWND m_statusBar = nullptr;
+  std::string m_home;  // the last address the program opened, not the empty page
+};

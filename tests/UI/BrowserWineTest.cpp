@@ -1,0 +1,346 @@
+// The call-log window in the test's own process: the frame, its status bar and the browser
+// view hosting a stand-in for the web-browser control (registered under the control's class
+// id), so that the hosting, the navigation calls and the events are seen from both sides;
+// then the same view hosting Wine's own control, which has no HTML engine here.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <exdispid.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BrowserFrame.h"
+#include "BrowserView.h"
+#include "FakeBrowser.h"
+#include "ui_driver.h"
+
+namespace {
+
+std::vector<std::wstring> g_opened;
+void RecordOpened(const wchar_t* url) {
+  g_opened.push_back(url);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Pumps this thread's messages until cond holds (bounded).
+bool PumpUntil(const std::function<bool()>& cond) {
+  DWORD start = GetTickCount();
+  while (!cond()) {
+    if (GetTickCount() - start > ui_driver::kWait)
+      return false;
+    Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return true;
+}
+
+std::string PaneText(HWND bar, int pane) {
+  char text[256] = "";
+  SendMessageA(bar, SB_GETTEXTA, pane, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Event arguments as a browser passes them.
+template <class Set>
+VARIANT Argument(VARTYPE type, Set set) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = type;
+  set(v);
+  return v;
+}
+VARIANT Text(BSTR text) {
+  return Argument(VT_BSTR, [&](VARIANT& v) { V_BSTR(&v) = text; });
+}
+VARIANT Long(LONG n) {
+  return Argument(VT_I4, [&](VARIANT& v) { V_I4(&v) = n; });
+}
+VARIANT ByRef(VARIANT* inner) {
+  return Argument(VT_VARIANT | VT_BYREF, [&](VARIANT& v) { V_VARIANTREF(&v) = inner; });
+}
+VARIANT BoolRef(VARIANT_BOOL* b) {
+  return Argument(VT_BOOL | VT_BYREF, [&](VARIANT& v) { V_BOOLREF(&v) = b; });
+}
+// The window an event comes from (with a reference the caller releases), or none.
+VARIANT Window(IUnknown* window) {
+  return Argument(VT_DISPATCH, [&](VARIANT& v) {
+    V_DISPATCH(&v) = nullptr;
+    if (window)
+      window->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&V_DISPATCH(&v)));
+  });
+}
+
+class Browser : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    g_opened.clear();
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // The status bar: the frame's only child besides the view.
+  static HWND StatusBar(HWND frame) { return GetDlgItem(frame, 59393); }
+  static HWND View(HWND frame) {
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (c != StatusBar(frame))
+        return c;
+    return nullptr;
+  }
+
+  // BeforeNavigate2 from the browser itself (top) or from a frame of its page; true when
+  // the view cancelled it.
+  static bool BeforeNavigate(FakeBrowserLog& log, const wchar_t* url, IUnknown* window) {
+    BSTR address = SysAllocString(url);
+    VARIANT inner = Text(address);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT empty;
+    VariantInit(&empty);
+    std::vector<VARIANT> args = {Window(window), ByRef(&inner), ByRef(&empty), ByRef(&empty),
+                                 ByRef(&empty), ByRef(&empty), BoolRef(&cancel)};
+    EXPECT_TRUE(FireEvent(log, DISPID_BEFORENAVIGATE2, args));
+    if (V_DISPATCH(&args[0]))
+      V_DISPATCH(&args[0])->Release();
+    SysFreeString(address);
+    return cancel == VARIANT_TRUE;
+  }
+};
+
+TEST_F(Browser, FrameHostsTheControlInPlaceWithThreePanesAndAnEmptyPage) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  ASSERT_TRUE(fake.Registered());
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  EXPECT_EQ(frame.Created(), frame.hwnd());
+  HWND bar = StatusBar(frame.hwnd());
+  HWND view = View(frame.hwnd());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(view, nullptr);
+
+  // Active in place in the view, inside the frame, showing the empty page, events connected.
+  EXPECT_EQ(log.verb, OLEIVERB_INPLACEACTIVATE);
+  EXPECT_EQ(log.verbParent, view);
+  EXPECT_EQ(log.frameWindow, frame.hwnd());
+  EXPECT_EQ(GetParent(log.window), view);
+  ASSERT_EQ(log.navigations.size(), 1u);
+  EXPECT_EQ(log.navigations[0].url, L"about:blank");
+  EXPECT_EQ(log.advised, 1);
+  EXPECT_EQ(PaneText(bar, 0), "Ready");
+
+  // Resized: the control fills the view, the view the frame above the bar; the panes are
+  // the rest, 30 and 50 pixels.
+  SetWindowPos(frame.hwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_NOMOVE);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);  // the foreground is for tests of real input
+  frame.SetCaption("Account Balance");
+  RECT viewClient, frameClient, barRect, viewRect;
+  GetClientRect(view, &viewClient);
+  GetClientRect(frame.hwnd(), &frameClient);
+  GetWindowRect(bar, &barRect);
+  GetWindowRect(view, &viewRect);
+  EXPECT_EQ(log.objectRect.right, viewClient.right);
+  EXPECT_EQ(log.objectRect.bottom, viewClient.bottom);
+  EXPECT_EQ(viewRect.bottom - viewRect.top + barRect.bottom - barRect.top, frameClient.bottom);
+  int parts[3] = {};
+  ASSERT_EQ(SendMessageA(bar, SB_GETPARTS, 3, reinterpret_cast<LPARAM>(parts)), 3);
+  EXPECT_EQ(parts[1] - parts[0], 30);
+  EXPECT_EQ(parts[2], -1);
+  EXPECT_EQ(parts[0], frameClient.right - 80);
+  char caption[64] = "";
+  GetWindowTextA(frame.hwnd(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Account Balance");
+  Pump();
+  ui_driver::SaveScreenshot(ui_driver::CaptureWindow(frame.hwnd()), "Browser",
+                            "frame-with-stand-in");
+
+  // Ended with its owner: Quit, then the events disconnected and the control closed and let
+  // go.
+  DestroyWindow(frame.hwnd());
+  EXPECT_EQ(log.quits, 1);
+  EXPECT_EQ(log.unadvised, 1);
+  EXPECT_EQ(log.closes, 1);
+  EXPECT_TRUE(log.siteCleared);
+  EXPECT_TRUE(log.destroyed);
+  EXPECT_EQ(frame.Created(), nullptr);
+}
+
+TEST_F(Browser, ShowUrlCentresOnTheOwnerAndNavigatesWithItsArguments) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 80, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(owner), nullptr);
+  SetWindowPos(frame.hwnd(), nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+  ASSERT_TRUE(SUCCEEDED(frame.ShowUrl("http://calls.example/log.php?accnumber=1001")));
+  RECT r;
+  GetWindowRect(frame.hwnd(), &r);
+  EXPECT_EQ((r.left + r.right) / 2, 250);
+  EXPECT_EQ((r.top + r.bottom) / 2, 180);
+  ASSERT_EQ(log.navigations.size(), 2u);
+  const FakeNavigation& n = log.navigations[1];
+  EXPECT_EQ(n.url, L"http://calls.example/log.php?accnumber=1001");
+  EXPECT_EQ(n.flagsType, VT_I4);
+  EXPECT_EQ(n.flags, 0);
+  EXPECT_EQ(n.target, L"");
+  EXPECT_EQ(n.headers, L"");
+  EXPECT_EQ(n.postType, VT_EMPTY);
+
+  // Closing hides the frame and empties the page; the window stays.
+  SendMessageA(frame.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(frame.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(frame.hwnd()));
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+  EXPECT_EQ(log.quits, 0);
+  DestroyWindow(owner);  // takes the owned frame with it
+  EXPECT_FALSE(IsWindow(frame.hwnd()));
+  EXPECT_EQ(log.quits, 1);
+}
+
+TEST_F(Browser, ViewNavigatesWithPostDataOnlyWhenGivenALength) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  BrowserView view(&RecordOpened);
+  ASSERT_NE(view.Create(parent, nullptr), nullptr);
+  ASSERT_TRUE(SUCCEEDED(view.Navigate("http://h/x", 4, "frame", "a=1", 3, "X-Y: z\r\n")));
+  ASSERT_TRUE(SUCCEEDED(view.Navigate("http://h/y", 0, nullptr, "ignored", 0)));
+  ASSERT_EQ(log.navigations.size(), 3u);
+  EXPECT_EQ(log.navigations[1].postType, VT_ARRAY | VT_UI1);
+  EXPECT_EQ(log.navigations[1].post, "a=1");
+  EXPECT_EQ(log.navigations[1].flags, 4);
+  EXPECT_EQ(log.navigations[1].target, L"frame");
+  EXPECT_EQ(log.navigations[1].headers, L"X-Y: z\r\n");
+  EXPECT_EQ(log.navigations[2].postType, VT_EMPTY);
+  DestroyWindow(parent);
+}
+
+TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  HWND bar = StatusBar(frame.hwnd());
+
+  BSTR status = SysAllocString(L"Opening page caf\u00e9...");
+  EXPECT_TRUE(FireEvent(log, DISPID_STATUSTEXTCHANGE, {Text(status)}));
+  SysFreeString(status);
+  EXPECT_EQ(PaneText(bar, 0), "Opening page caf\xe9...");  // the system code page (1252)
+
+  struct Case {
+    LONG progress, maximum;
+    const char* text;
+  } cases[] = {{50, 200, "25%"}, {-1, 1000, "0%"}, {10, 0, ""}, {300, 200, ""}};
+  for (const Case& c : cases) {
+    SendMessageA(bar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>("before"));
+    EXPECT_TRUE(FireEvent(log, DISPID_PROGRESSCHANGE, {Long(c.progress), Long(c.maximum)}));
+    EXPECT_EQ(PaneText(bar, 2), c.text) << c.progress << "/" << c.maximum;
+  }
+  EXPECT_TRUE(FireEvent(log, DISPID_NAVIGATECOMPLETE2, {Window(nullptr), Long(0)}));
+  EXPECT_EQ(PaneText(bar, 2), "Done");
+  // Events that show nothing leave the panes alone, the title the caption.
+  frame.SetCaption("Account Balance");
+  BSTR title = SysAllocString(L"Call log");
+  EXPECT_TRUE(FireEvent(log, DISPID_TITLECHANGE, {Text(title)}));
+  SysFreeString(title);
+  char caption[64] = "";
+  GetWindowTextA(frame.hwnd(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Account Balance");
+  EXPECT_EQ(PaneText(bar, 2), "Done");
+  EXPECT_EQ(PaneText(bar, 1), "");
+  DestroyWindow(frame.hwnd());
+}
+
+TEST_F(Browser, ForeignAddressesAreCancelledAndOnlyTheBrowsersOwnOpenOutside) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
+
+  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
+                              log.self));
+  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/other.php", log.self));
+  EXPECT_TRUE(g_opened.empty());
+
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], L"http://www.example.org/offer");
+
+  // A frame of the page going elsewhere, or a program's path: cancelled, nothing opened.
+  IUnknown* other = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  EXPECT_TRUE(BeforeNavigate(log, L"http://ads.example.net/", other));
+  other->Release();
+  EXPECT_TRUE(BeforeNavigate(log, L"file:///C:/windows/system32/calc.exe", log.self));
+  EXPECT_EQ(g_opened.size(), 1u);
+
+  // Pop-ups: cancelled; the one whose address is told opens outside.
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  IDispatch* none = nullptr;
+  VARIANT window;
+  VariantInit(&window);
+  V_VT(&window) = VT_DISPATCH | VT_BYREF;
+  V_DISPATCHREF(&window) = &none;
+  EXPECT_TRUE(FireEvent(log, DISPID_NEWWINDOW2, {window, BoolRef(&cancel)}));
+  EXPECT_EQ(cancel, VARIANT_TRUE);
+  EXPECT_EQ(g_opened.size(), 1u);
+  cancel = VARIANT_FALSE;
+  BSTR referrer = SysAllocString(L"http://calls.example:7878/user_calllog.php");
+  BSTR popup = SysAllocString(L"http://www.example.org/popup");
+  EXPECT_TRUE(FireEvent(log, DISPID_NEWWINDOW3,
+                        {window, BoolRef(&cancel), Long(0), Text(referrer), Text(popup)}));
+  SysFreeString(referrer);
+  SysFreeString(popup);
+  EXPECT_EQ(cancel, VARIANT_TRUE);
+  ASSERT_EQ(g_opened.size(), 2u);
+  EXPECT_EQ(g_opened[1], L"http://www.example.org/popup");
+  DestroyWindow(frame.hwnd());
+}
+
+// Wine's own control without an HTML engine: what it gives of the hosting and navigation.
+TEST_F(Browser, WinesControlIsHostedAndItsNavigationsAreJudged) {
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  HWND view = View(frame.hwnd());
+  ASSERT_NE(view, nullptr);
+  IWebBrowser2* browser = nullptr;
+  // The view's host window holds the control; reach it as the host's own caller would.
+  AxHostWindow* host = static_cast<AxHostWindow*>(MappedWindow::FromHandle(view));
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(SUCCEEDED(host->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(&browser))));
+  // The control made its window inside the view.
+  EXPECT_NE(GetWindow(view, GW_CHILD), nullptr);
+
+  frame.SetCaption("Account Balance");
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);  // the foreground is for tests of real input
+  EXPECT_TRUE(SUCCEEDED(frame.ShowUrl("http://127.0.0.1:9/user_calllog.php?accnumber=1001")));
+  // A page's way elsewhere, as the control reports it.
+  BSTR foreign = SysAllocString(L"http://www.example.org/");
+  VARIANT empty;
+  VariantInit(&empty);
+  browser->Navigate(foreign, &empty, &empty, &empty, &empty);
+  SysFreeString(foreign);
+  EXPECT_TRUE(PumpUntil([] { return !g_opened.empty(); }));
+  ASSERT_FALSE(g_opened.empty());
+  EXPECT_EQ(g_opened[0], L"http://www.example.org/");
+  ui_driver::SaveScreenshot(ui_driver::CaptureWindow(frame.hwnd()), "Browser", "frame-wine-control");
+  browser->Release();
+  SendMessageA(frame.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(frame.hwnd()));
+  DestroyWindow(frame.hwnd());
+}
+
+}  // namespace
