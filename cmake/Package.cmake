@@ -15,10 +15,10 @@ endif()
 
 # The template names the dialer's built-in addresses, taken from the one place they are kept.
 function(_quillora_builtin name var)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/UI/ServiceDefaults.h _line REGEX "${name}\\[\\] = \"")
+  file(STRINGS ${CMAKE_SOURCE_DIR}/UI/settings/ServiceDefaults.h _line REGEX "${name}\\[\\] = \"")
   string(REGEX REPLACE ".*\\[\\] = \"([^\"]*)\".*" "\\1" _value "${_line}")
   if(_value STREQUAL "" OR _value STREQUAL "${_line}")
-    message(FATAL_ERROR "no ${name} in UI/ServiceDefaults.h")
+    message(FATAL_ERROR "no ${name} in UI/settings/ServiceDefaults.h")
   endif()
   set(${var} "${_value}" PARENT_SCOPE)
 endfunction()
