@@ -186,7 +186,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
 
   m_buddyTree.SubclassWindow(GetDlgItem(IDC_BUDDY_TREE));
 
-  m_pKeypad = new KeypadDialog();
+  m_pKeypad = new KeypadDialog(*this);
   if (m_pKeypad->Create(m_hwnd))
     ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
 
@@ -270,8 +270,10 @@ LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
 }
 
 LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
-  // The About box comes with the menu commands; every other command is the system's.
-  if (m.wParam != ID_ABOUT)
+  // "About quillora" is ours; every other command is the system's.
+  if (m.wParam == ID_ABOUT)
+    OpenAbout();
+  else
     m.claimed = false;
   return 0;
 }
@@ -317,8 +319,18 @@ LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
   return 1;
 }
 
-LRESULT MainDialog::OnMenuCommand(WindowMessage&) {
-  // The menu's commands come with the windows they open.
+LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
+  switch (m.CommandId()) {
+  case ID_OPTIONS:
+    OpenOptions();
+    break;
+  case ID_RECENT_CALLS:
+    OpenRecentCalls();
+    break;
+  case ID_ABOUT:
+    OpenAbout();
+    break;
+  }
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "BalanceRefresh.h"
 #include "BuddyTree.h"
 #include "FrameSkin.h"
+#include "KeypadDialog.h"
 #include "MappedDialog.h"
 #include "MenuButton.h"
 #include "MessageLoop.h"
@@ -14,7 +15,6 @@
 #include "TooltipRelay.h"
 #include "TrackSlider.h"
 
-class KeypadDialog;
 class LoginDialog;
 
 // The dialer's main window (modeless dialog 333) and the application's controller: the
@@ -26,7 +26,8 @@ class MainDialog : public MappedDialog,
                    public TooltipRelay,
                    public BackgroundSkin,
                    public FrameSkin<MainDialog>,
-                   public BalanceLabels {
+                   public BalanceLabels,
+                   public KeypadHost {
 public:
   MainDialog();
   ~MainDialog() override;
@@ -69,6 +70,11 @@ public:
   LRESULT OnShowKeypad(WindowMessage& m);
   LRESULT OnMenuCommand(WindowMessage& m);
 
+  // The dialogs of the menu's commands, modal over the active window.
+  void OpenOptions();
+  void OpenRecentCalls();
+  void OpenAbout();
+
   void CloseAndQuit(int exitCode);
   void RestoreDefaultDevices();
 
@@ -92,6 +98,10 @@ public:
   int m_bRestoreDevices = 0;
 
 private:
+  // KeypadHost, for the keypad.
+  HWND NumberField() const override;
+  void HideKeypad() override;
+
   void AttachControls();
   // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
   void CloseDown(int exitCode);
