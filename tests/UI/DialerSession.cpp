@@ -38,7 +38,7 @@ void SetCheck(HWND box, bool on) {
 
 }  // namespace
 
-bool DialerSession::Prepare(const std::string& name) {
+bool DialerSession::Prepare(const std::string& name, const std::string& exeName) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   DeleteSettings();
@@ -48,7 +48,7 @@ bool DialerSession::Prepare(const std::string& name) {
   dir = dir.substr(0, dir.find_last_of('\\'));
   folder_ = dir + "\\dialer-" + name;
   CreateDirectoryA(folder_.c_str(), nullptr);
-  exe_ = folder_ + "\\quilloraMain.exe";
+  exe_ = folder_ + "\\" + exeName;
   DeleteFileA((folder_ + "\\quilloraMain_log.txt").c_str());
   DeleteFileA((folder_ + "\\Phone.ini").c_str());
   DeleteFileA(RingFilePath().c_str());

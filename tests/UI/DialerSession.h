@@ -43,7 +43,8 @@ struct MessageBoxSeen {
 class DialerSession {
  public:
   // Empties the dialer's registry settings (a fresh profile) and prepares the run folder.
-  bool Prepare(const std::string& name);
+  // The dialer runs as exeName in that folder.
+  bool Prepare(const std::string& name, const std::string& exeName = "quilloraMain.exe");
   // "Phone.ini" naming the voice server and the web service (empty: the test server's).
   void WritePhoneIni(const std::string& webBase = "");
   WebServerProcess& Web() { return web_; }
