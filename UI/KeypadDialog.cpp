@@ -1,7 +1,5 @@
 #include "KeypadDialog.h"
 
-#include <mmsystem.h>
-
 #include "AppModule.h"
 #include "AppState.h"
 #include "CentreWindow.h"
@@ -9,6 +7,7 @@
 #include "KeypadKeys.h"
 #include "MessageMap.h"
 #include "RegionFromBitmap.h"
+#include "WindowPaint.h"
 #include "resource.h"
 
 namespace {
@@ -131,15 +130,7 @@ void KeypadDialog::KeyDigit(char ch) {
 }
 
 LRESULT KeypadDialog::OnPaint(WindowMessage& m) {
-  HDC given = reinterpret_cast<HDC>(m.wParam);
-  if (given) {
-    Paint(given);
-    return 0;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(m_hwnd, &ps);
-  Paint(dc);
-  EndPaint(m_hwnd, &ps);
+  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { Paint(dc); });
   return 0;
 }
 
@@ -148,18 +139,7 @@ void KeypadDialog::Paint(HDC dc) {
     return;
   m_bPainting = 1;
   ApplyShape();
-  HBITMAP bitmap = LoadBitmapA(g_AppModule.ResourceInstance(),
-                               MAKEINTRESOURCEA(BackgroundOf(m_bDockedLeft != 0)));
-  if (bitmap) {
-    RECT client;
-    GetClientRect(m_hwnd, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-  }
+  PaintResourceBitmap(m_hwnd, dc, BackgroundOf(m_bDockedLeft != 0));
   m_bPainting = 0;
 }
 

@@ -19,6 +19,7 @@
 #include "RegionFromBitmap.h"
 #include "Settings.h"
 #include "VoiceEngine.h"
+#include "WindowPaint.h"
 #include "resource.h"
 
 MainDialog g_MainDialog;
@@ -335,15 +336,7 @@ LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
 }
 
 LRESULT MainDialog::OnPaint(WindowMessage& m) {
-  HDC given = reinterpret_cast<HDC>(m.wParam);
-  if (given) {
-    DoPaint(given);
-    return 0;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(m_hwnd, &ps);
-  DoPaint(dc);
-  EndPaint(m_hwnd, &ps);
+  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
   return 0;
 }
 
@@ -351,23 +344,8 @@ void MainDialog::DoPaint(HDC dc) {
   if (m_bPainting)
     return;
   m_bPainting = true;
-  PaintBackground(dc);
+  PaintResourceBitmap(m_hwnd, dc, IDB_MAIN_BACKGROUND);
   m_bPainting = false;
-}
-
-void MainDialog::PaintBackground(HDC dc) {
-  HBITMAP bitmap = LoadBitmapA(g_AppModule.ResourceInstance(),
-                               MAKEINTRESOURCEA(IDB_MAIN_BACKGROUND));
-  if (!bitmap)
-    return;
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
 }
 
 LRESULT MainDialog::OnCustomDraw(WindowMessage& m) {

@@ -108,7 +108,6 @@ private:
   void OpenSignInWindow();
   void PlaceKeypad(int x, int y);
   void DoPaint(HDC dc);
-  void PaintBackground(HDC dc);
   // Refuses with a message what the engine cannot take whole; true when dialled.
   bool PlaceCall(const char* digits);
   void ApplyMicMute();

@@ -27,21 +27,13 @@ const DWORD kHelpTable[] = {
     IDC_OUTPUT_DEVICE, HelpContextId(IDD_OPTIONS, IDC_OUTPUT_DEVICE),
     0,                 0};
 
-std::vector<std::string> OutputDeviceNames() {
+// The names of the devices in device order, from each one's own capabilities.
+template <class Caps>
+std::vector<std::string> DeviceNames(UINT count, MMRESULT(WINAPI* getCaps)(UINT_PTR, Caps*, UINT)) {
   std::vector<std::string> names;
-  for (UINT i = 0, n = waveOutGetNumDevs(); i < n; ++i) {
-    WAVEOUTCAPSA caps = {};
-    waveOutGetDevCapsA(i, &caps, sizeof caps);
-    names.push_back(caps.szPname);
-  }
-  return names;
-}
-
-std::vector<std::string> InputDeviceNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0, n = waveInGetNumDevs(); i < n; ++i) {
-    WAVEINCAPSA caps = {};
-    waveInGetDevCapsA(i, &caps, sizeof caps);
+  for (UINT i = 0; i < count; ++i) {
+    Caps caps = {};
+    getCaps(i, &caps, sizeof caps);
     names.push_back(caps.szPname);
   }
   return names;
@@ -110,8 +102,10 @@ LRESULT OptionsDialog::OnInitDialog(WindowMessage&) {
   char playback[kSoundDeviceNameBytes] = {};
   ReadDefaultRecordDevice(record);
   ReadDefaultPlaybackDevice(playback);
-  m_nOpenedOutput = FillDevices(GetDlgItem(IDC_OUTPUT_DEVICE), OutputDeviceNames(), playback);
-  m_nOpenedInput = FillDevices(GetDlgItem(IDC_INPUT_DEVICE), InputDeviceNames(), record);
+  m_nOpenedOutput = FillDevices(GetDlgItem(IDC_OUTPUT_DEVICE),
+                               DeviceNames(waveOutGetNumDevs(), &waveOutGetDevCapsA), playback);
+  m_nOpenedInput = FillDevices(GetDlgItem(IDC_INPUT_DEVICE),
+                              DeviceNames(waveInGetNumDevs(), &waveInGetDevCapsA), record);
   return TRUE;
 }
 

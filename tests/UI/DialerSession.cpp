@@ -233,6 +233,19 @@ long RegNumber(const char* key, const char* name) {
   return static_cast<long>(value);
 }
 
+std::string RegText(const char* key, const char* name) {
+  char value[300] = {};
+  DWORD size = sizeof value - 1;
+  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
+    return "<none>";
+  return value;
+}
+
+bool CallAnswered(const std::string& id) {
+  return StatusField(CallStatus(id), "state") == "answered";
+}
+
 std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

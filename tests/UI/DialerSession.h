@@ -114,6 +114,10 @@ std::string RingFilePath();
 bool FileExists(const std::string& path);
 // A DWORD under HKEY_CURRENT_USER, or -1.
 long RegNumber(const char* key, const char* name);
+// A string under HKEY_CURRENT_USER, or "<none>".
+std::string RegText(const char* key, const char* name);
+// The server has answered the call.
+bool CallAnswered(const std::string& id);
 std::string ReadFileText(const std::string& path);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);

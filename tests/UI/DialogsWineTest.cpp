@@ -18,10 +18,6 @@ namespace {
 using namespace dialer_session;
 using namespace ui_driver;
 
-bool Answered(const std::string& id) {
-  return StatusField(CallStatus(id), "state") == "answered";
-}
-
 constexpr int kMenuButton = 1022;
 constexpr char kSuite[] = "Dialogs";
 constexpr char kSoundMapperKey[] = "Software\\Microsoft\\Multimedia\\Sound Mapper";
@@ -30,15 +26,6 @@ constexpr char kAudioKey[] = "Software\\CorvaneApp\\AudioDetails";
 constexpr char kWineAlsaKey[] = "Software\\Wine\\Drivers\\winealsa.drv";
 constexpr char kRelaunch[] =
     "The device change would only be effective when the application will be relaunched.";
-
-std::string RegText(const char* key, const char* name) {
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
-      ERROR_SUCCESS)
-    return "<none>";
-  return value;
-}
 
 void SetMultiString(const char* key, const char* name, const char* first, const char* second) {
   std::string value = std::string(first) + '\0' + second + '\0' + '\0';
@@ -232,7 +219,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   std::string first;
   ASSERT_TRUE(WaitUntil([&] {
     first = CallIdOf("600");
-    return !first.empty() && Answered(first);
+    return !first.empty() && CallAnswered(first);
   }));
   EXPECT_TRUE(WaitUntil([&] {
     return dialer_.LogText().find("Ringing from recent list 60/0") != std::string::npos;
@@ -261,7 +248,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   std::string second;
   EXPECT_TRUE(WaitUntil([&] {
     second = CallIdOf("600");
-    return second != first && Answered(second);
+    return second != first && CallAnswered(second);
   }));
   ASSERT_TRUE(Click(dialer_.Item(kClear)));
   EXPECT_TRUE(dialer_.WaitIdle());

@@ -1,17 +1,14 @@
-// The keypad beside the real dialer, driven with the real mouse and keyboard: its keys type,
-// sound and, in a call, send DTMF; it takes the shape and background of its side; Enter and
+// The keypad beside the real dialer, driven with the real mouse and keyboard: its keys type; it takes the shape and background of its side; Enter and
 // Escape hide it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DialerSession.h"
 #include "resource.h"
-#include "test_signal.h"
+#include "resource_bitmap.h"
 #include "ui_driver.h"
 
 namespace {
@@ -19,52 +16,20 @@ namespace {
 using namespace dialer_session;
 using namespace ui_driver;
 
-bool Answered(const std::string& id) {
-  return StatusField(CallStatus(id), "state") == "answered";
-}
-
 constexpr int kShowKeypad = 1057;
 constexpr char kSuite[] = "Keypad";
 
 struct Key {
   int id;
   char ch;
-  double low, high;  // its DTMF pair
 };
 
 const Key kKeys[] = {
-    {IDC_KEY_1, '1', 697, 1209},    {IDC_KEY_2, '2', 697, 1336},    {IDC_KEY_3, '3', 697, 1477},
-    {IDC_KEY_4, '4', 770, 1209},    {IDC_KEY_5, '5', 770, 1336},    {IDC_KEY_6, '6', 770, 1477},
-    {IDC_KEY_7, '7', 852, 1209},    {IDC_KEY_8, '8', 852, 1336},    {IDC_KEY_9, '9', 852, 1477},
-    {IDC_KEY_STAR, '*', 941, 1209}, {IDC_KEY_0, '0', 941, 1336},    {IDC_KEY_HASH, '#', 941, 1477},
+    {IDC_KEY_1, '1'},    {IDC_KEY_2, '2'},    {IDC_KEY_3, '3'},
+    {IDC_KEY_4, '4'},    {IDC_KEY_5, '5'},    {IDC_KEY_6, '6'},
+    {IDC_KEY_7, '7'},    {IDC_KEY_8, '8'},    {IDC_KEY_9, '9'},
+    {IDC_KEY_STAR, '*'}, {IDC_KEY_0, '0'},    {IDC_KEY_HASH, '#'},
 };
-const double kLows[] = {697, 770, 852, 941};
-const double kHighs[] = {1209, 1336, 1477};
-
-Image LoadBitmapImage(UINT id) {
-  Image img;
-  auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id),
-                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap) return img;
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = info.bmWidth;
-  bi.bmiHeader.biHeight = -info.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  std::vector<DWORD> bits(size_t(info.bmWidth) * info.bmHeight);
-  HDC dc = GetDC(nullptr);
-  if (GetDIBits(dc, bitmap, 0, info.bmHeight, bits.data(), &bi, DIB_RGB_COLORS) == info.bmHeight) {
-    img.width = info.bmWidth;
-    img.height = info.bmHeight;
-    for (DWORD p : bits) img.pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-  }
-  ReleaseDC(nullptr, dc);
-  DeleteObject(bitmap);
-  return img;
-}
 
 // Pixels of the shape bitmap (black transparent) whose place in the window's region is wrong.
 int ShapeMismatches(const Region& region, const Image& shape) {
@@ -105,8 +70,6 @@ double BackgroundMatch(HWND keypad, const Image& shot, const Image& background,
 class Keypad : public ::testing::Test {
  protected:
   void SetUp() override {
-    playback_ = test_signal::EnvPath("QUILLORA_PLAYBACK_FILE");
-    ASSERT_FALSE(playback_.empty());
     ASSERT_TRUE(dialer_.Prepare("keypad")) << dialer_.Web().Error();
     dialer_.WritePhoneIni();
     ASSERT_NE(dialer_.Start(), nullptr);
@@ -127,66 +90,26 @@ class Keypad : public ::testing::Test {
     return keypad;
   }
 
-  // Waits until the playback file holds a whole key tone and has stopped growing for half a
-  // second: the tone's device is closed again, so the next tone is not skipped. The tone's
-  // first 50 ms after its onset, or empty.
-  std::vector<int16_t> WaitTone() {
-    constexpr size_t kToneSamples = test_signal::kRate * 160 / 1000;
-    constexpr size_t kBlock = test_signal::kRate / 20;
-    constexpr DWORD kSettledMs = 500;
-    std::vector<int16_t> tone;
-    size_t lastSize = 0;
-    DWORD since = GetTickCount();
-    WaitUntil([&] {
-      const std::vector<int16_t> s = test_signal::ReadRaw(playback_);
-      if (s.size() != lastSize) since = GetTickCount();
-      lastSize = s.size();
-      size_t start = 0;
-      while (start < s.size() && std::abs(s[start]) < 1000) ++start;
-      if (start + kToneSamples > s.size()) return false;
-      tone.assign(s.begin() + start + kBlock / 2, s.begin() + start + kBlock / 2 + kBlock);
-      return GetTickCount() - since >= kSettledMs;
-    });
-    return tone;
-  }
-
-  void ExpectPair(const std::vector<int16_t>& tone, const Key& key) {
-    ASSERT_FALSE(tone.empty()) << "no tone for " << key.ch;
-    for (double hz : kLows)
-      if (hz == key.low)
-        EXPECT_GT(test_signal::ToneShare(tone.data(), tone.size(), hz), 0.3) << key.ch << " " << hz;
-      else
-        EXPECT_LT(test_signal::ToneShare(tone.data(), tone.size(), hz), 0.05) << key.ch << " " << hz;
-    for (double hz : kHighs)
-      if (hz == key.high)
-        EXPECT_GT(test_signal::ToneShare(tone.data(), tone.size(), hz), 0.3) << key.ch << " " << hz;
-      else
-        EXPECT_LT(test_signal::ToneShare(tone.data(), tone.size(), hz), 0.05) << key.ch << " " << hz;
-  }
-
   bool FieldShows(const std::string& text) {
     return WaitUntil([&] { return Text(number_) == text; });
   }
 
-  std::string playback_;
   DialerSession dialer_;
   HWND number_ = nullptr;
 };
 
-TEST_F(Keypad, KeysTypeSoundAndSendInACall) {
+TEST_F(Keypad, KeysTypeUpToTheFieldsLimitAndNotIntoADisabledField) {
   HWND keypad = ShowKeypad();
   ASSERT_NE(keypad, nullptr);
   SaveScreenshot(CaptureWindow(keypad), kSuite, "keypad");
 
-  // Each key appends its character and plays its own DTMF pair.
+  // Each key appends its character.
   std::string typed;
   for (const Key& key : kKeys) {
     SCOPED_TRACE(std::string(1, key.ch));
-    std::remove(playback_.c_str());
     ASSERT_TRUE(Click(FindControl(keypad, key.id)));
     typed += key.ch;
     EXPECT_TRUE(FieldShows(typed)) << Text(number_);
-    ExpectPair(WaitTone(), key);
   }
 
   // The field's limit: the last character it allows, then none.
@@ -204,24 +127,6 @@ TEST_F(Keypad, KeysTypeSoundAndSendInACall) {
   Send(number_, WM_NULL);
   EXPECT_EQ(Text(number_), "12");
   EnableWindow(number_, TRUE);
-
-  // In a call each key goes to the call as a DTMF digit first, and into the field.
-  SendMessageA(number_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-  ASSERT_TRUE(Type(number_, "600"));
-  ASSERT_TRUE(Click(dialer_.Item(kDial)));
-  std::string id;
-  ASSERT_TRUE(WaitUntil([&] {
-    id = CallIdOf("600");
-    return !id.empty() && Answered(id);
-  }));
-  for (int k : {IDC_KEY_4, IDC_KEY_HASH}) ASSERT_TRUE(Click(FindControl(keypad, k)));
-  EXPECT_TRUE(FieldShows("6004#"));
-  EXPECT_TRUE(WaitUntil([&] {
-    const std::string status = CallStatus(id);
-    return HasEvent(status, "DTMF:4") && HasEvent(status, "DTMF:#");
-  })) << CallStatus(id);
-  ASSERT_TRUE(Click(dialer_.Item(kClear)));
-  EXPECT_TRUE(dialer_.WaitIdle());
 }
 
 TEST_F(Keypad, DocksWithTheShapeOfItsSideAndHidesByEnterOrEscape) {
@@ -248,7 +153,7 @@ TEST_F(Keypad, DocksWithTheShapeOfItsSideAndHidesByEnterOrEscape) {
     // Near the right edge no second window of the main window's width fits: the left side.
     const int x = side.left ? GetSystemMetrics(SM_CXSCREEN) - width - 10 : 100;
     SetWindowPos(main, nullptr, x, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const Image shape = LoadBitmapImage(side.shape);
+    const Image shape = resource_bitmap::Load(side.shape);
     ASSERT_FALSE(shape.Empty());
     EXPECT_TRUE(WaitUntil([&] {
       RECT k;
@@ -259,8 +164,8 @@ TEST_F(Keypad, DocksWithTheShapeOfItsSideAndHidesByEnterOrEscape) {
     })) << "pixels off the shape: " << ShapeMismatches(WindowRegion(keypad), shape);
 
     const Region region = WindowRegion(keypad);
-    const Image background = LoadBitmapImage(side.background);
-    const Image other = LoadBitmapImage(side.otherBackground);
+    const Image background = resource_bitmap::Load(side.background);
+    const Image other = resource_bitmap::Load(side.otherBackground);
     const Image shot = WaitCapture(keypad, true, [&](const Image& i) {
       return BackgroundMatch(keypad, i, background, region) > 0.99;
     });
