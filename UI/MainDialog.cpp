@@ -20,6 +20,7 @@
 #include "RegionFromBitmap.h"
 #include "VoiceEngine.h"
 #include "WebService.h"
+#include "WindowPaint.h"
 #include "resource.h"
 
 MainDialog g_MainDialog;
@@ -187,7 +188,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
 
   m_buddyTree.SubclassWindow(GetDlgItem(IDC_BUDDY_TREE));
 
-  m_pKeypad = new KeypadDialog();
+  m_pKeypad = new KeypadDialog(*this);
   if (m_pKeypad->Create(m_hwnd))
     ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
 
@@ -271,8 +272,10 @@ LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
 }
 
 LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
-  // The About box comes with the menu commands; every other command is the system's.
-  if (m.wParam != ID_ABOUT)
+  // "About quillora" is ours; every other command is the system's.
+  if (m.wParam == ID_ABOUT)
+    OpenAbout();
+  else
     m.claimed = false;
   return 0;
 }
@@ -319,22 +322,25 @@ LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
 }
 
 LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
-  // The menu's commands come with the windows they open.
-  if (m.CommandId() == ID_CALL_LOG)
+  switch (m.CommandId()) {
+  case ID_OPTIONS:
+    OpenOptions();
+    break;
+  case ID_RECENT_CALLS:
+    OpenRecentCalls();
+    break;
+  case ID_ABOUT:
+    OpenAbout();
+    break;
+  case ID_CALL_LOG:
     OpenCallLog();
+    break;
+  }
   return 1;
 }
 
 LRESULT MainDialog::OnPaint(WindowMessage& m) {
-  HDC given = reinterpret_cast<HDC>(m.wParam);
-  if (given) {
-    DoPaint(given);
-    return 0;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(m_hwnd, &ps);
-  DoPaint(dc);
-  EndPaint(m_hwnd, &ps);
+  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
   return 0;
 }
 
@@ -342,23 +348,8 @@ void MainDialog::DoPaint(HDC dc) {
   if (m_bPainting)
     return;
   m_bPainting = true;
-  PaintBackground(dc);
+  PaintResourceBitmap(m_hwnd, dc, IDB_MAIN_BACKGROUND);
   m_bPainting = false;
-}
-
-void MainDialog::PaintBackground(HDC dc) {
-  HBITMAP bitmap = LoadBitmapA(g_AppModule.ResourceInstance(),
-                               MAKEINTRESOURCEA(IDB_MAIN_BACKGROUND));
-  if (!bitmap)
-    return;
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
 }
 
 LRESULT MainDialog::OnCustomDraw(WindowMessage& m) {

@@ -6,6 +6,7 @@
 #include "BrowserFrame.h"
 #include "BuddyTree.h"
 #include "FrameSkin.h"
+#include "KeypadDialog.h"
 #include "MappedDialog.h"
 #include "MenuButton.h"
 #include "MessageLoop.h"
@@ -15,7 +16,6 @@
 #include "TooltipRelay.h"
 #include "TrackSlider.h"
 
-class KeypadDialog;
 class LoginDialog;
 
 // The dialer's main window (modeless dialog 333) and the application's controller: the
@@ -27,7 +27,8 @@ class MainDialog : public MappedDialog,
                    public TooltipRelay,
                    public BackgroundSkin,
                    public FrameSkin<MainDialog>,
-                   public BalanceLabels {
+                   public BalanceLabels,
+                   public KeypadHost {
 public:
   MainDialog();
   ~MainDialog() override;
@@ -72,6 +73,10 @@ public:
 
   // The call-log page of the account in the browser window, made at the first call.
   void OpenCallLog();
+  // The dialogs of the menu's commands, modal over the active window.
+  void OpenOptions();
+  void OpenRecentCalls();
+  void OpenAbout();
 
   void CloseAndQuit(int exitCode);
   void RestoreDefaultDevices();
@@ -97,13 +102,16 @@ public:
   int m_bRestoreDevices = 0;
 
 private:
+  // KeypadHost, for the keypad.
+  HWND NumberField() const override;
+  void HideKeypad() override;
+
   void AttachControls();
   // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
   void CloseDown(int exitCode);
   void OpenSignInWindow();
   void PlaceKeypad(int x, int y);
   void DoPaint(HDC dc);
-  void PaintBackground(HDC dc);
   // Refuses with a message what the engine cannot take whole; true when dialled.
   bool PlaceCall(const char* digits);
   void ApplyMicMute();

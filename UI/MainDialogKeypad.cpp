@@ -5,7 +5,6 @@
 #include "AppState.h"
 #include "KeypadDialog.h"
 #include "KeypadDock.h"
-#include "RegionFromBitmap.h"
 #include "resource.h"
 
 namespace {
@@ -31,19 +30,29 @@ LRESULT MainDialog::OnShowKeypad(WindowMessage&) {
     return 0;
   HWND keypad = m_pKeypad->hwnd();
   if (m_bKeypadShown) {
-    m_btnKeypad.LoadImages(IDB_KEYPAD_SHOW_NORMAL, IDB_KEYPAD_SHOW_PRESSED);
-    ShowWindow(keypad, SW_HIDE);
-    SetFocus(g_hNumberEdit);
-  } else {
-    m_btnKeypad.LoadImages(IDB_KEYPAD_HIDE_NORMAL, IDB_KEYPAD_HIDE_PRESSED);
-    KeypadPlace place =
-        PlaceKeypadOnShow(RectOf(m_hwnd), WidthOf(keypad), GetSystemMetrics(SM_CXSCREEN));
-    m_pKeypad->m_bDockedLeft = place.dockedLeft;
-    PlaceKeypad(place.x, place.y);
-    ShowWindow(keypad, SW_SHOW);
+    HideKeypad();
+    return 0;
   }
-  m_bKeypadShown = !m_bKeypadShown;
+  m_btnKeypad.LoadImages(IDB_KEYPAD_HIDE_NORMAL, IDB_KEYPAD_HIDE_PRESSED);
+  KeypadPlace place =
+      PlaceKeypadOnShow(RectOf(m_hwnd), WidthOf(keypad), GetSystemMetrics(SM_CXSCREEN));
+  m_pKeypad->SetDockedLeft(place.dockedLeft);
+  PlaceKeypad(place.x, place.y);
+  ShowWindow(keypad, SW_SHOW);
+  m_bKeypadShown = true;
   return 0;
+}
+
+void MainDialog::HideKeypad() {
+  m_btnKeypad.LoadImages(IDB_KEYPAD_SHOW_NORMAL, IDB_KEYPAD_SHOW_PRESSED);
+  if (m_pKeypad && m_pKeypad->IsWindow())
+    ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
+  SetFocus(g_hNumberEdit);
+  m_bKeypadShown = false;
+}
+
+HWND MainDialog::NumberField() const {
+  return g_hNumberEdit;
 }
 
 LRESULT MainDialog::OnWindowPosChanged(WindowMessage& m) {
@@ -54,12 +63,10 @@ LRESULT MainDialog::OnWindowPosChanged(WindowMessage& m) {
   const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(m.lParam);
   KeypadPlace place = PlaceKeypadOnMove(RectOf(m_hwnd), pos->x, pos->y, pos->cx, pos->cy,
                                         WidthOf(keypad), GetSystemMetrics(SM_CXSCREEN));
-  bool sideChanged = place.dockedLeft != (m_pKeypad->m_bDockedLeft != 0);
-  m_pKeypad->m_bDockedLeft = place.dockedLeft;
+  bool sideChanged = place.dockedLeft != m_pKeypad->DockedLeft();
   if (sideChanged)
     ShowWindow(keypad, SW_HIDE);
-  SetWindowRegionFromBitmap(keypad, place.dockedLeft ? IDB_KEYPAD_SHAPE_LEFT : IDB_KEYPAD_SHAPE_RIGHT,
-                            false, RGB(0, 0, 0));
+  m_pKeypad->SetDockedLeft(place.dockedLeft);
   PlaceKeypad(place.x, place.y);
   if (sideChanged)
     ShowWindow(keypad, SW_SHOW);

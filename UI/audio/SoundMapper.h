@@ -11,3 +11,7 @@ constexpr size_t kSoundDeviceNameBytes = 260;
 // is missing or unusable the buffer is left as the caller prepared it.
 void ReadDefaultPlaybackDevice(char* name);
 void ReadDefaultRecordDevice(char* name);
+
+// Writes the device name as "Playback" or "Record", making the key when there is none yet;
+// false when it was not written.
+bool WriteDefaultDevice(const char* value, const char* name);

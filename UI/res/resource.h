@@ -170,6 +170,14 @@
 #define IDC_KEY_0                       1010
 #define IDC_KEY_HASH                    1011
 
+// Controls of the recent-calls dialog (220), the About box (100) and the options (404)
+#define IDC_RECENT_LIST                 1053
+#define IDC_CALL_SELECTED               1054
+#define IDC_ABOUT_NAME                  1128
+#define IDC_INPUT_DEVICE                1039
+#define IDC_OUTPUT_DEVICE               1040
+#define IDC_CONNECTION                  1050
+
 // Controls of the sign-in window (dialog 211)
 #define IDC_ACCOUNT                     1020
 #define IDC_PIN                         1021

@@ -38,7 +38,7 @@ void SetCheck(HWND box, bool on) {
 
 }  // namespace
 
-bool DialerSession::Prepare(const std::string& name) {
+bool DialerSession::Prepare(const std::string& name, const std::string& exeName) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   DeleteSettings();
@@ -48,7 +48,7 @@ bool DialerSession::Prepare(const std::string& name) {
   dir = dir.substr(0, dir.find_last_of('\\'));
   folder_ = dir + "\\dialer-" + name;
   CreateDirectoryA(folder_.c_str(), nullptr);
-  exe_ = folder_ + "\\quilloraMain.exe";
+  exe_ = folder_ + "\\" + exeName;
   DeleteFileA((folder_ + "\\quilloraMain_log.txt").c_str());
   DeleteFileA((folder_ + "\\Phone.ini").c_str());
   DeleteFileA(RingFilePath().c_str());
@@ -231,6 +231,19 @@ long RegNumber(const char* key, const char* name) {
       ERROR_SUCCESS)
     return -1;
   return static_cast<long>(value);
+}
+
+std::string RegText(const char* key, const char* name) {
+  char value[300] = {};
+  DWORD size = sizeof value - 1;
+  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
+    return "<none>";
+  return value;
+}
+
+bool CallAnswered(const std::string& id) {
+  return StatusField(CallStatus(id), "state") == "answered";
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -43,7 +43,8 @@ struct MessageBoxSeen {
 class DialerSession {
  public:
   // Empties the dialer's registry settings (a fresh profile) and prepares the run folder.
-  bool Prepare(const std::string& name);
+  // The dialer runs as exeName in that folder.
+  bool Prepare(const std::string& name, const std::string& exeName = "quilloraMain.exe");
   // "Phone.ini" naming the voice server and the web service (empty: the test server's).
   void WritePhoneIni(const std::string& webBase = "");
   WebServerProcess& Web() { return web_; }
@@ -113,6 +114,10 @@ std::string RingFilePath();
 bool FileExists(const std::string& path);
 // A DWORD under HKEY_CURRENT_USER, or -1.
 long RegNumber(const char* key, const char* name);
+// A string under HKEY_CURRENT_USER, or "<none>".
+std::string RegText(const char* key, const char* name);
+// The server has answered the call.
+bool CallAnswered(const std::string& id);
 std::string ReadFileText(const std::string& path);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);

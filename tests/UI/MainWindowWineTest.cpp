@@ -18,6 +18,7 @@ namespace {
 
 using namespace ui_driver;
 using dialer_session::RegNumber;
+using dialer_session::RegText;
 
 // Items of the main window (dialog 333).
 constexpr int kDial = 1016;
@@ -53,16 +54,6 @@ void WriteFile(const std::string& path, const char* text) {
     std::fputs(text, f);
     std::fclose(f);
   }
-}
-
-// A value under HKEY_CURRENT_USER, or "<none>".
-std::string RegText(const char* key, const char* name) {
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
-      ERROR_SUCCESS)
-    return "<none>";
-  return value;
 }
 
 void SetRegText(const char* key, const char* name, const char* text) {

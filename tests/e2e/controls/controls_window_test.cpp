@@ -11,6 +11,7 @@
 #include "GalleryIds.h"
 #include "resource.h"
 #include "test_signal.h"
+#include "resource_bitmap.h"
 #include "ui_driver.h"
 
 namespace {
@@ -22,30 +23,7 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 // A bitmap resource of the dialer (linked into this test too), top-down.
-Image LoadBitmapImage(UINT id) {
-  Image img;
-  auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id),
-                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap) return img;
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = info.bmWidth;
-  bi.bmiHeader.biHeight = -info.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  std::vector<DWORD> bits(size_t(info.bmWidth) * info.bmHeight);
-  HDC dc = GetDC(nullptr);
-  if (GetDIBits(dc, bitmap, 0, info.bmHeight, bits.data(), &bi, DIB_RGB_COLORS) == info.bmHeight) {
-    img.width = info.bmWidth;
-    img.height = info.bmHeight;
-    for (DWORD p : bits) img.pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-  }
-  ReleaseDC(nullptr, dc);
-  DeleteObject(bitmap);
-  return img;
-}
+Image LoadBitmapImage(UINT id) { return resource_bitmap::Load(id); }
 
 // The dialog's tiled background as it lies under a child window, the child's size.
 Image BackgroundUnder(HWND child, HWND dialog, const Image& tile) {

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The sound devices of the options dialog: which one is chosen when it opens, and what its
+// OK does when the user picked others.
+
+// The last device whose name equals the Windows default's, ignoring case; the first device
+// when none does.
+int PreselectDevice(const std::vector<std::string>& names, const std::string& defaultName);
+
+struct DeviceChoice {
+  int openedInput;
+  int openedOutput;
+  int input;
+  int output;
+  std::string inputName;   // the names of the chosen ones
+  std::string outputName;
+};
+
+// What applying a choice does outside: the registry and the user.
+class DeviceChangeSteps {
+public:
+  // "Record" or "Playback" under the Sound Mapper key; false when it was not written.
+  virtual bool WriteDefaultDevice(const char* value, const std::string& name) = 0;
+  // The notice that the change takes effect at the next start.
+  virtual void TellRelaunch() = 0;
+  // "DEVICE_CHANGE" 1, so the launcher leaves the new defaults alone.
+  virtual void SetDeviceChangeFlag() = 0;
+
+protected:
+  ~DeviceChangeSteps() = default;
+};
+
+// Writes the changed defaults first; the notice and the flag follow only when every write
+// held, so a failed write is never reported as a change. Nothing changed: nothing happens.
+// True when a change was written.
+bool ApplyDeviceChoice(const DeviceChoice& choice, DeviceChangeSteps& steps);
