@@ -330,7 +330,7 @@ static IaxEvent *GiveUpCall(IaxSession *s, IaxEvent *e, const char *cause) {
   return e;
 }
 
-IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleAuthRequest(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   if (s->username[0] && e->ies.username && strcmp(e->ies.username, s->username) == 0 &&
       s->secret[0]) {
     if (RefuseInClear(e->ies.authmethods, e->ies.challenge))
@@ -343,7 +343,7 @@ IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e) {
   return e;
 }
 
-IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleAccept(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   if (e->ies.format & (uint32_t)s->capability) {
     e->etype = IAX_EV_ACCEPT;
     return e;
@@ -351,7 +351,7 @@ IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e) {
   return GiveUpCall(s, e, kNoCodecCause);
 }
 
-IaxEvent *IaxHandleRegAuth(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleRegAuth(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   // Prove the PIN only to a server that asks about our own account.
   if (!e->ies.username || strcmp(e->ies.username, s->username) != 0) {
     IAX_DEBUG("Ignoring REGAUTH for another user name\n");
