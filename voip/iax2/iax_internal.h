@@ -264,6 +264,9 @@ int IaxSendVnak(IaxSession *s);
 int IaxSendAck(IaxSession *s, uint32_t ts, int iseqno);
 
 // Calls and authentication.
+// A tokenizer step that skips empty fields: runs of separators count as one, and
+// separators at the start are skipped. Cuts the text in place; none when no field is left.
+char *IaxNextField(char **cursor, char sep);
 struct IaxDialString {
   const char *username;
   const char *secret;
