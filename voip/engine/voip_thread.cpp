@@ -156,16 +156,12 @@ static void voip_free_registration(RegistrationEntry *r) {
 void voip_register(const char *user, const char *password, const char *server) {
     if (!user || !password || !server) return;
     // The host is looked up here, before the lock, once: passes never wait on a lookup.
-    char host[VOIP_TEXT_LEN];
-    voip_copy_text(host, server);
-    int port = IAX_DEFAULT_PORT;
-    char *colon = strchr(host, ':');
-    if (colon) {
-        *colon = '\0';
-        port = atoi(colon + 1);
-    }
+    char text[VOIP_TEXT_LEN];
+    voip_copy_text(text, server);
+    const char *host;
+    int port = IaxSplitHostPort(text, &host);
     struct in_addr addr;
-    int resolved = plat_resolve_ipv4(host, &addr) == 0 && port > 0 && port < 65536;
+    int resolved = host && plat_resolve_ipv4(host, &addr) == 0 && port > 0;
 
     VoipLockGuard guard;
     RegistrationEntry *r = resolved ? (RegistrationEntry *)calloc(1, sizeof *r) : nullptr;

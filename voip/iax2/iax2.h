@@ -314,6 +314,10 @@ IaxEvent *IaxGetEvent(int blocking);
 void IaxFreeEvent(IaxEvent *event);
 
 // Call control and registration.
+// Splits a server's "host[:port]" in place: *host is the host (none when the text has
+// none) and the result the port: 4569 without one, 0 when what follows the ":" is no
+// port number.
+int IaxSplitHostPort(char *text, const char **host);
 int IaxCall(IaxSession *session, const char *cidnum, const char *cidname, const char *dialstr,
             const char *lang, int wait, int format, int capability);
 int IaxAccept(IaxSession *session, int format);

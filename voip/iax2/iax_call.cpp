@@ -17,57 +17,34 @@ static void CopyText(char *dst, size_t size, const char *src) {
   snprintf(dst, size, "%s", src ? src : "");
 }
 
-// A tokenizer step that skips empty fields: runs of separators count as one.
-static char *NextField(char **cursor, char sep) {
-  char *p = *cursor;
-  if (!p) return nullptr;
-  while (*p == sep) p++;
-  if (!*p) {
-    *cursor = p;
-    return nullptr;
-  }
-  char *start = p;
-  while (*p && *p != sep) p++;
-  if (*p) *p++ = '\0';
-  *cursor = p;
-  return start;
-}
-
 void IaxParseDialString(IaxDialString *d, const char *dialstr) {
   memset(d, 0, sizeof(*d));
   d->port = IAX_DEFAULT_PORT;
   CopyText(d->copy, sizeof(d->copy), dialstr);
   char *cursor = d->copy;
-  char *address = NextField(&cursor, '/');
-  char *number = NextField(&cursor, '/');
+  char *address = IaxNextField(&cursor, '/');
+  char *number = IaxNextField(&cursor, '/');
   char *userpart = nullptr;
   char *hostpart = address;
   if (address && strchr(address, '@')) {
     cursor = address;
-    userpart = NextField(&cursor, '@');
-    hostpart = NextField(&cursor, '@');
+    userpart = IaxNextField(&cursor, '@');
+    hostpart = IaxNextField(&cursor, '@');
   }
   if (userpart) {
     if (strchr(userpart, ':')) {
       cursor = userpart;
-      d->username = NextField(&cursor, ':');
-      d->secret = NextField(&cursor, ':');
+      d->username = IaxNextField(&cursor, ':');
+      d->secret = IaxNextField(&cursor, ':');
     } else {
       d->username = userpart;
     }
   }
-  if (hostpart && strchr(hostpart, ':')) {
-    cursor = hostpart;
-    d->host = NextField(&cursor, ':');
-    char *port = NextField(&cursor, ':');
-    if (port) d->port = atoi(port) > 0 && port[0] >= '0' && port[0] <= '9' ? atoi(port) : 0;
-  } else {
-    d->host = hostpart;
-  }
+  if (hostpart) d->port = IaxSplitHostPort(hostpart, &d->host);
   if (number) {
     cursor = number;
-    d->exten = NextField(&cursor, '@');
-    d->context = NextField(&cursor, '@');
+    d->exten = IaxNextField(&cursor, '@');
+    d->context = IaxNextField(&cursor, '@');
   }
 }
 
@@ -232,14 +209,10 @@ static int PrepareRegistration(IaxSession *s, const char *server, const char *us
     IaxSetLastError("No private structure for packet?\n");
     return -1;
   }
-  char host[256];
-  CopyText(host, sizeof(host), server);
-  int port = IAX_DEFAULT_PORT;
-  char *colon = strchr(host, ':');
-  if (colon) {
-    *colon = '\0';
-    port = atoi(colon + 1);
-  }
+  char text[256];
+  CopyText(text, sizeof(text), server);
+  const char *host;
+  int port = IaxSplitHostPort(text, &host);
   CopyText(s->secret, sizeof(s->secret), secret);
   if (ResolvePeer(&s->peeraddr, host, port) < 0) return -1;
   CopyText(s->username, sizeof(s->username), user);
@@ -330,7 +303,7 @@ static IaxEvent *GiveUpCall(IaxSession *s, IaxEvent *e, const char *cause) {
   return e;
 }
 
-IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleAuthRequest(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   if (s->username[0] && e->ies.username && strcmp(e->ies.username, s->username) == 0 &&
       s->secret[0]) {
     if (RefuseInClear(e->ies.authmethods, e->ies.challenge))
@@ -343,7 +316,7 @@ IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e) {
   return e;
 }
 
-IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleAccept(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   if (e->ies.format & (uint32_t)s->capability) {
     e->etype = IAX_EV_ACCEPT;
     return e;
@@ -351,7 +324,7 @@ IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e) {
   return GiveUpCall(s, e, kNoCodecCause);
 }
 
-IaxEvent *IaxHandleRegAuth(IaxSession *s, IaxEvent *e) {
+IaxEvent *IaxHandleRegAuth(IaxSession *s, const IaxRxFrame *, IaxEvent *e) {
   // Prove the PIN only to a server that asks about our own account.
   if (!e->ies.username || strcmp(e->ies.username, s->username) != 0) {
     IAX_DEBUG("Ignoring REGAUTH for another user name\n");

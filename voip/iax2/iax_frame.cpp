@@ -1,4 +1,5 @@
 // Wire format: subclass compression, information elements, outgoing frames and the trace.
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,60 +31,138 @@ int IaxUncompressSubclass(unsigned char byte) {
 
 typedef void (*IaxDumpFn)(char *out, int outlen, const unsigned char *value, int len);
 
+struct IaxIeInfo;
+// Stores one received element of the row's kind in the parsed record.
+typedef void (*IaxIeTakeFn)(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+
+// One element the stack knows: the trace's name and printer (none for the ids the trace
+// does not name), and how the parser takes its value (none: skipped as unknown).
 struct IaxIeInfo {
   int id;
   const char *name;
   IaxDumpFn dump;
+  IaxIeTakeFn take;
+  size_t field;  // offset of the filled field in IaxIes
+  size_t width;  // its size in bytes
+  int size;      // the value's exact length on the wire, where it has one
+  const char *wrong_size;
 };
+
+static void TakeText(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+static void TakeNumber(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+static void TakeFlag(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+static void TakeFormat(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+static void TakeApparentAddress(IaxIes *ies, const IaxIeInfo *info, unsigned char *value,
+                                int len);
+static void TakeFirmwareData(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len);
+static void TakeProvisioningVersion(IaxIes *ies, const IaxIeInfo *info, unsigned char *value,
+                                    int len);
+
+#define IES(f) offsetof(IaxIes, f), sizeof(((IaxIes *)nullptr)->f)
+#define TEXT(f) TakeText, IES(f), 0, nullptr
+#define NUMBER(f, size, text) TakeNumber, IES(f), size, text
+#define FLAG(f) TakeFlag, IES(f), 0, nullptr
+#define SPECIAL(fn) fn, 0, 0, 0, nullptr
+#define SIZED(fn, size, text) fn, 0, 0, size, text
+#define SKIPPED nullptr, 0, 0, 0, nullptr
 
 static const IaxIeInfo kIeTable[] = {
-    {IAX_IE_CALLED_NUMBER, "CALLED NUMBER", IaxDumpString},
-    {IAX_IE_CALLING_NUMBER, "CALLING NUMBER", IaxDumpString},
-    {IAX_IE_ANI, "ANI", IaxDumpString},
-    {IAX_IE_CALLING_NAME, "CALLING NAME", IaxDumpString},
-    {IAX_IE_CALLED_CONTEXT, "CALLED CONTEXT", IaxDumpString},
-    {IAX_IE_USERNAME, "USERNAME", IaxDumpString},
-    {IAX_IE_PASSWORD, "PASSWORD", nullptr},
-    {IAX_IE_CAPABILITY, "CAPABILITY", IaxDumpInt},
-    {IAX_IE_FORMAT, "FORMAT", IaxDumpInt},
-    {IAX_IE_LANGUAGE, "LANGUAGE", IaxDumpString},
-    {IAX_IE_VERSION, "VERSION", IaxDumpShort},
-    {IAX_IE_ADSICPE, "ADSICPE", IaxDumpShort},
-    {IAX_IE_DNID, "DNID", IaxDumpString},
-    {IAX_IE_AUTHMETHODS, "AUTHMETHODS", IaxDumpShort},
-    {IAX_IE_CHALLENGE, "CHALLENGE", IaxDumpString},
-    {IAX_IE_MD5_RESULT, "MD5 RESULT", nullptr},
-    {IAX_IE_RSA_RESULT, "RSA RESULT", IaxDumpString},
-    {IAX_IE_APPARENT_ADDRESS, "APPARENT ADDRESS", IaxDumpAddr},
-    {IAX_IE_REFRESH, "REFRESH", IaxDumpShort},
-    {IAX_IE_DIALPLAN_STATUS, "DIALPLAN STATUS", IaxDumpShort},
-    {IAX_IE_CALL_NUMBER, "CALL NUMBER", IaxDumpShort},
-    {IAX_IE_CAUSE, "CAUSE", IaxDumpString},
-    {IAX_IE_UNKNOWN_IAX_CMD, "UNKNOWN IAX CMD", IaxDumpByte},
-    {IAX_IE_MESSAGE_COUNT, "MESSAGE COUNT", IaxDumpShort},
-    {IAX_IE_AUTO_ANSWER_REQ, "AUTO ANSWER REQ", nullptr},
-    {IAX_IE_TRANSFER_ID, "TRANSFER ID", IaxDumpInt},
-    {IAX_IE_REFERRING_DNIS, "REFERRING DNIS", IaxDumpString},
-    {IAX_IE_PROVISIONING, "PROVISIONING", IaxDumpProvisioning},
-    {IAX_IE_AES_PROVISIONING, "AES PROVISIONG", nullptr},
-    {IAX_IE_DATE_TIME, "DATE TIME", IaxDumpInt},
-    {IAX_IE_DEVICE_TYPE, "DEVICE TYPE", IaxDumpString},
-    {IAX_IE_SERVICE_IDENT, "SERVICE IDENT", IaxDumpString},
-    {IAX_IE_FIRMWARE_VER, "FIRMWARE VER", IaxDumpShort},
-    {IAX_IE_FW_BLOCK_DESC, "FW BLOCK DESC", IaxDumpInt},
-    {IAX_IE_FW_BLOCK_DATA, "FW BLOCK DATA", nullptr},
-    {IAX_IE_PROVISIONING_VER, "PROVISIONG VER", IaxDumpInt},
-    {IAX_IE_CALLING_PRESNTN, "CALLING PRESNTN", IaxDumpByte},
-    {IAX_IE_CALLING_TYPEOFNUM, "CALLING TYPEOFNUM", IaxDumpByte},
-    {IAX_IE_CALLING_TRANSITNET, "CALLING TRANSITNET", IaxDumpShort},
-    {IAX_IE_SAMPLINGRATE, "SAMPLINGRATE", IaxDumpSamplingRate},
+    {IAX_IE_CALLED_NUMBER, "CALLED NUMBER", IaxDumpString, TEXT(called_number)},
+    {IAX_IE_CALLING_NUMBER, "CALLING NUMBER", IaxDumpString, TEXT(calling_number)},
+    {IAX_IE_ANI, "ANI", IaxDumpString, TEXT(calling_ani)},
+    {IAX_IE_CALLING_NAME, "CALLING NAME", IaxDumpString, TEXT(calling_name)},
+    {IAX_IE_CALLED_CONTEXT, "CALLED CONTEXT", IaxDumpString, TEXT(called_context)},
+    {IAX_IE_USERNAME, "USERNAME", IaxDumpString, TEXT(username)},
+    {IAX_IE_PASSWORD, "PASSWORD", nullptr, TEXT(password)},
+    {IAX_IE_CAPABILITY, "CAPABILITY", IaxDumpInt,
+     NUMBER(capability, 4, "Expecting capability to be %d bytes long but was %d\n")},
+    {IAX_IE_FORMAT, "FORMAT", IaxDumpInt, SPECIAL(TakeFormat)},
+    {IAX_IE_LANGUAGE, "LANGUAGE", IaxDumpString, TEXT(language)},
+    {IAX_IE_VERSION, "VERSION", IaxDumpShort,
+     NUMBER(version, 2, "Expecting version to be %d bytes long but was %d\n")},
+    {IAX_IE_ADSICPE, "ADSICPE", IaxDumpShort,
+     NUMBER(adsicpe, 2, "Expecting adsicpe to be %d bytes long but was %d\n")},
+    {IAX_IE_DNID, "DNID", IaxDumpString, TEXT(dnid)},
+    {IAX_IE_AUTHMETHODS, "AUTHMETHODS", IaxDumpShort,
+     NUMBER(authmethods, 2, "Expecting authmethods to be %d bytes long but was %d\n")},
+    {IAX_IE_CHALLENGE, "CHALLENGE", IaxDumpString, TEXT(challenge)},
+    {IAX_IE_MD5_RESULT, "MD5 RESULT", nullptr, TEXT(md5_result)},
+    {IAX_IE_RSA_RESULT, "RSA RESULT", IaxDumpString, TEXT(rsa_result)},
+    {IAX_IE_APPARENT_ADDRESS, "APPARENT ADDRESS", IaxDumpAddr,
+     SIZED(TakeApparentAddress, 16,
+           "Expecting apparent address to be %d bytes long but was %d\n")},
+    {IAX_IE_REFRESH, "REFRESH", IaxDumpShort,
+     NUMBER(refresh, 2, "Expecting refresh to be %d bytes long but was %d\n")},
+    {IAX_IE_DIALPLAN_STATUS, "DIALPLAN STATUS", IaxDumpShort,
+     NUMBER(dpstatus, 2, "Expecting dpstatus to be %d bytes long but was %d\n")},
+    {IAX_IE_CALL_NUMBER, "CALL NUMBER", IaxDumpShort,
+     NUMBER(callno, 2, "Expecting callno to be %d bytes long but was %d\n")},
+    {IAX_IE_CAUSE, "CAUSE", IaxDumpString, TEXT(cause)},
+    {IAX_IE_UNKNOWN_IAX_CMD, "UNKNOWN IAX CMD", IaxDumpByte,
+     NUMBER(iax_unknown, 1, "Expected single byte Unknown command, but was %d long\n")},
+    {IAX_IE_MESSAGE_COUNT, "MESSAGE COUNT", IaxDumpShort,
+     NUMBER(msgcount, 2, "Expecting msgcount to be %d bytes long but was %d\n")},
+    {IAX_IE_AUTO_ANSWER_REQ, "AUTO ANSWER REQ", nullptr, FLAG(autoanswer)},
+    {IAX_IE_HOLD_MUSIC, nullptr, nullptr, FLAG(musiconhold)},
+    {IAX_IE_TRANSFER_ID, "TRANSFER ID", IaxDumpInt,
+     NUMBER(transferid, 4, "Expecting transferid to be %d bytes long but was %d\n")},
+    {IAX_IE_REFERRING_DNIS, "REFERRING DNIS", IaxDumpString, TEXT(rdnis)},
+    {IAX_IE_PROVISIONING, "PROVISIONING", IaxDumpProvisioning, SKIPPED},
+    {IAX_IE_AES_PROVISIONING, "AES PROVISIONG", nullptr, SKIPPED},
+    {IAX_IE_DATE_TIME, "DATE TIME", IaxDumpInt,
+     NUMBER(datetime, 4, "Expecting date/time to be %d bytes long but was %d\n")},
+    {IAX_IE_DEVICE_TYPE, "DEVICE TYPE", IaxDumpString, TEXT(devicetype)},
+    {IAX_IE_SERVICE_IDENT, "SERVICE IDENT", IaxDumpString, TEXT(serviceident)},
+    {IAX_IE_FIRMWARE_VER, "FIRMWARE VER", IaxDumpShort,
+     NUMBER(firmwarever, 2, "Expecting firmwarever to be %d bytes long but was %d\n")},
+    {IAX_IE_FW_BLOCK_DESC, "FW BLOCK DESC", IaxDumpInt,
+     NUMBER(fwdesc, 4, "Expected block desc to be %d bytes long but was %d\n")},
+    {IAX_IE_FW_BLOCK_DATA, "FW BLOCK DATA", nullptr, SPECIAL(TakeFirmwareData)},
+    {IAX_IE_PROVISIONING_VER, "PROVISIONG VER", IaxDumpInt,
+     SIZED(TakeProvisioningVersion, 4,
+           "Expected provisioning version to be %d bytes long but was %d\n")},
+    {IAX_IE_CALLING_PRESNTN, "CALLING PRESNTN", IaxDumpByte,
+     NUMBER(calling_pres, 1, "Expected single byte callingpres, but was %d long\n")},
+    {IAX_IE_CALLING_TYPEOFNUM, "CALLING TYPEOFNUM", IaxDumpByte,
+     NUMBER(calling_ton, 1, "Expected single byte callington, but was %d long\n")},
+    {IAX_IE_CALLING_TRANSITNET, "CALLING TRANSITNET", IaxDumpShort,
+     NUMBER(calling_tns, 2, "Expecting callingtns to be %d bytes long but was %d\n")},
+    {IAX_IE_SAMPLINGRATE, "SAMPLINGRATE", IaxDumpSamplingRate,
+     NUMBER(samprate, 2, "Expecting samplingrate to be %d bytes long but was %d\n")},
+    {IAX_IE_CAUSECODE, nullptr, nullptr,
+     NUMBER(causecode, 1, "Expecting causecode to be single byte but was %d\n")},
+    {IAX_IE_RR_JITTER, nullptr, nullptr,
+     NUMBER(rr_jitter, 4, "Expected jitter rr to be %d bytes long but was %d\n")},
+    {IAX_IE_RR_LOSS, nullptr, nullptr,
+     NUMBER(rr_loss, 4, "Expected loss rr to be %d bytes long but was %d\n")},
+    {IAX_IE_RR_PACKETS, nullptr, nullptr,
+     NUMBER(rr_pkts, 4, "Expected packets rr to be %d bytes long but was %d\n")},
+    {IAX_IE_RR_DELAY, nullptr, nullptr,
+     NUMBER(rr_delay, 2, "Expected delay rr to be %d bytes long but was %d\n")},
+    {IAX_IE_RR_DROPPED, nullptr, nullptr,
+     NUMBER(rr_dropped, 4, "Expected dropped rr to be %d bytes long but was %d\n")},
+    {IAX_IE_RR_OOO, nullptr, nullptr,
+     NUMBER(rr_ooo, 4, "Expected ooo rr to be %d bytes long but was %d\n")},
 };
 
-const char *IaxIeName(int id) {
+#undef IES
+#undef TEXT
+#undef NUMBER
+#undef FLAG
+#undef SPECIAL
+#undef SIZED
+#undef SKIPPED
+
+static const IaxIeInfo *IaxIeFind(int id) {
   for (const IaxIeInfo &info : kIeTable) {
-    if (info.id == id) return info.name;
+    if (info.id == id) return &info;
   }
-  return "Unknown IE";
+  return nullptr;
+}
+
+const char *IaxIeName(int id) {
+  const IaxIeInfo *info = IaxIeFind(id);
+  return info && info->name ? info->name : "Unknown IE";
 }
 
 // Value printers.
@@ -94,21 +173,17 @@ void IaxDumpString(char *out, int outlen, const unsigned char *value, int len) {
   out[n] = '\0';
 }
 
-static uint32_t GetU32(const unsigned char *p) {
-  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
-}
-static uint16_t GetU16(const unsigned char *p) { return (uint16_t)((p[0] << 8) | p[1]); }
 
 void IaxDumpInt(char *out, int outlen, const unsigned char *value, int len) {
   if (len == 4)
-    snprintf(out, (size_t)outlen, "%lu", (unsigned long)GetU32(value));
+    snprintf(out, (size_t)outlen, "%lu", (unsigned long)IaxGetU32(value));
   else
     snprintf(out, (size_t)outlen, "Invalid INT");
 }
 
 void IaxDumpShort(char *out, int outlen, const unsigned char *value, int len) {
   if (len == 2)
-    snprintf(out, (size_t)outlen, "%d", (int)GetU16(value));
+    snprintf(out, (size_t)outlen, "%d", (int)IaxGetU16(value));
   else
     snprintf(out, (size_t)outlen, "Invalid SHORT");
 }
@@ -126,7 +201,7 @@ void IaxDumpAddr(char *out, int outlen, const unsigned char *value, int len) {
     return;
   }
   snprintf(out, (size_t)outlen, "IPV4 %u.%u.%u.%u:%d", value[4], value[5], value[6], value[7],
-           (int)GetU16(value + 2));
+           (int)IaxGetU16(value + 2));
 }
 
 void IaxDumpSamplingRate(char *out, int outlen, const unsigned char *value, int len) {
@@ -136,7 +211,7 @@ void IaxDumpSamplingRate(char *out, int outlen, const unsigned char *value, int 
     snprintf(out, (size_t)outlen, "Invalid SHORT");
     return;
   }
-  uint16_t bits = GetU16(value);
+  uint16_t bits = IaxGetU16(value);
   char text[128] = "";
   for (int i = 0; i < 6; i++) {
     if (bits & (1 << i)) strncat(text, kRates[i], sizeof(text) - strlen(text) - 1);
@@ -214,13 +289,84 @@ int IaxIeAppendEmpty(IaxIeBuffer *ied, unsigned char id) {
 }
 
 // Element parser.
-static int ExpectLen(int len, int want, const char *fmt) {
-  if (len == want) return 1;
-  IaxError(fmt, want, len);
+static uint32_t ReadNumber(const unsigned char *p, int len) {
+  return len == 4 ? IaxGetU32(p) : len == 2 ? IaxGetU16(p) : p[0];
+}
+
+// A wrongly sized element is reported and otherwise left out; the single-byte texts name
+// only the length.
+static int SizeIsRight(const IaxIeInfo *info, int len) {
+  if (len == info->size) return 1;
+  if (info->size == 1)
+    IaxError(info->wrong_size, len);
+  else
+    IaxError(info->wrong_size, info->size, len);
   return 0;
 }
 
-int IaxParseIes(IaxIes *ies, unsigned char *data, int datalen) {
+static void TakeText(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int) {
+  const char *text = (const char *)value;
+  memcpy((unsigned char *)ies + info->field, &text, sizeof(text));
+}
+
+static void TakeNumber(IaxIes *ies, const IaxIeInfo *info, unsigned char *value, int len) {
+  if (!SizeIsRight(info, len)) return;
+  uint32_t v = ReadNumber(value, len);
+  unsigned char *field = (unsigned char *)ies + info->field;
+  if (info->width == 1) {
+    uint8_t b = (uint8_t)v;
+    memcpy(field, &b, 1);
+  } else if (info->width == 2) {
+    uint16_t w = (uint16_t)v;
+    memcpy(field, &w, 2);
+  } else {
+    memcpy(field, &v, 4);
+  }
+}
+
+static void TakeFlag(IaxIes *ies, const IaxIeInfo *info, unsigned char *, int) {
+  int32_t one = 1;
+  memcpy((unsigned char *)ies + info->field, &one, sizeof(one));
+}
+
+// The format is also written to standard error every time it is met.
+static void TakeFormat(IaxIes *ies, const IaxIeInfo *, unsigned char *value, int len) {
+  if (len != 4) {
+    fprintf(stderr, "****** Expecting format to be %d bytes long but was %d\n", 4, len);
+    IaxError("Expecting format to be %d bytes long but was %d\n", 4, len);
+  } else {
+    ies->format = IaxGetU32(value);
+  }
+  fprintf(stderr, "*********** setting IAX_IE_FORMAT =%d\n", (int)ies->format);
+  fflush(stderr);
+}
+
+// Its port and address are read from fixed offsets: a shorter value is not one.
+static void TakeApparentAddress(IaxIes *ies, const IaxIeInfo *info, unsigned char *value,
+                                int len) {
+  if (SizeIsRight(info, len)) ies->apparent_addr = value;
+}
+
+static void TakeFirmwareData(IaxIes *ies, const IaxIeInfo *, unsigned char *value, int len) {
+  ies->fwdata = value;
+  ies->fwdatalen = len;
+}
+
+static void TakeProvisioningVersion(IaxIes *ies, const IaxIeInfo *info, unsigned char *value,
+                                    int len) {
+  if (!SizeIsRight(info, len)) return;
+  ies->provverpres = 1;
+  ies->provver = IaxGetU32(value);
+}
+
+static void IgnoreElement(int id, int len) {
+  char line[256];
+  snprintf(line, sizeof(line), "Ignoring unknown information element '%s' (%d) of length %d\n",
+           IaxIeName(id), id, len);
+  IaxOutput(line);
+}
+
+static void SetDefaults(IaxIes *ies) {
   memset(ies, 0, sizeof(*ies));
   ies->calling_ton = -1;
   ies->calling_tns = -1;
@@ -228,6 +374,10 @@ int IaxParseIes(IaxIes *ies, unsigned char *data, int datalen) {
   ies->msgcount = -1;
   ies->firmwarever = -1;
   ies->samprate = 1;
+}
+
+int IaxParseIes(IaxIes *ies, unsigned char *data, int datalen) {
+  SetDefaults(ies);
   while (datalen >= 2) {
     int id = data[0];
     int len = data[1];
@@ -235,164 +385,11 @@ int IaxParseIes(IaxIes *ies, unsigned char *data, int datalen) {
       IaxError("Information element length exceeds message size\n");
       return -1;
     }
-    unsigned char *v = data + 2;
-    const char *text = (const char *)v;
-    switch (id) {
-      case IAX_IE_CALLED_NUMBER: ies->called_number = text; break;
-      case IAX_IE_CALLING_NUMBER: ies->calling_number = text; break;
-      case IAX_IE_ANI: ies->calling_ani = text; break;
-      case IAX_IE_CALLING_NAME: ies->calling_name = text; break;
-      case IAX_IE_CALLED_CONTEXT: ies->called_context = text; break;
-      case IAX_IE_USERNAME: ies->username = text; break;
-      case IAX_IE_PASSWORD: ies->password = text; break;
-      case IAX_IE_LANGUAGE: ies->language = text; break;
-      case IAX_IE_DNID: ies->dnid = text; break;
-      case IAX_IE_REFERRING_DNIS: ies->rdnis = text; break;
-      case IAX_IE_CHALLENGE: ies->challenge = text; break;
-      case IAX_IE_MD5_RESULT: ies->md5_result = text; break;
-      case IAX_IE_RSA_RESULT: ies->rsa_result = text; break;
-      case IAX_IE_CAUSE: ies->cause = text; break;
-      case IAX_IE_DEVICE_TYPE: ies->devicetype = text; break;
-      case IAX_IE_SERVICE_IDENT: ies->serviceident = text; break;
-      case IAX_IE_APPARENT_ADDRESS:
-        // Its port and address are read from fixed offsets: a shorter value is not one.
-        if (ExpectLen(len, 16, "Expecting apparent address to be %d bytes long but was %d\n"))
-          ies->apparent_addr = v;
-        break;
-      case IAX_IE_FW_BLOCK_DATA:
-        ies->fwdata = v;
-        ies->fwdatalen = len;
-        break;
-      case IAX_IE_CAPABILITY:
-        if (ExpectLen(len, 4, "Expecting capability to be %d bytes long but was %d\n"))
-          ies->capability = GetU32(v);
-        break;
-      case IAX_IE_FORMAT:
-        if (len != 4) {
-          fprintf(stderr, "****** Expecting format to be %d bytes long but was %d\n", 4, len);
-          IaxError("Expecting format to be %d bytes long but was %d\n", 4, len);
-        } else {
-          ies->format = GetU32(v);
-        }
-        fprintf(stderr, "*********** setting IAX_IE_FORMAT =%d\n", (int)ies->format);
-        fflush(stderr);
-        break;
-      case IAX_IE_VERSION:
-        if (ExpectLen(len, 2, "Expecting version to be %d bytes long but was %d\n"))
-          ies->version = GetU16(v);
-        break;
-      case IAX_IE_ADSICPE:
-        if (ExpectLen(len, 2, "Expecting adsicpe to be %d bytes long but was %d\n"))
-          ies->adsicpe = GetU16(v);
-        break;
-      case IAX_IE_AUTHMETHODS:
-        if (ExpectLen(len, 2, "Expecting authmethods to be %d bytes long but was %d\n"))
-          ies->authmethods = GetU16(v);
-        break;
-      case IAX_IE_REFRESH:
-        if (ExpectLen(len, 2, "Expecting refresh to be %d bytes long but was %d\n"))
-          ies->refresh = GetU16(v);
-        break;
-      case IAX_IE_DIALPLAN_STATUS:
-        if (ExpectLen(len, 2, "Expecting dpstatus to be %d bytes long but was %d\n"))
-          ies->dpstatus = GetU16(v);
-        break;
-      case IAX_IE_CALL_NUMBER:
-        if (ExpectLen(len, 2, "Expecting callno to be %d bytes long but was %d\n"))
-          ies->callno = GetU16(v);
-        break;
-      case IAX_IE_UNKNOWN_IAX_CMD:
-        if (len == 1)
-          ies->iax_unknown = v[0];
-        else
-          IaxError("Expected single byte Unknown command, but was %d long\n", len);
-        break;
-      case IAX_IE_MESSAGE_COUNT:
-        if (ExpectLen(len, 2, "Expecting msgcount to be %d bytes long but was %d\n"))
-          ies->msgcount = GetU16(v);
-        break;
-      case IAX_IE_AUTO_ANSWER_REQ: ies->autoanswer = 1; break;
-      case IAX_IE_HOLD_MUSIC: ies->musiconhold = 1; break;
-      case IAX_IE_TRANSFER_ID:
-        if (ExpectLen(len, 4, "Expecting transferid to be %d bytes long but was %d\n"))
-          ies->transferid = GetU32(v);
-        break;
-      case IAX_IE_DATE_TIME:
-        if (ExpectLen(len, 4, "Expecting date/time to be %d bytes long but was %d\n"))
-          ies->datetime = GetU32(v);
-        break;
-      case IAX_IE_FIRMWARE_VER:
-        if (ExpectLen(len, 2, "Expecting firmwarever to be %d bytes long but was %d\n"))
-          ies->firmwarever = GetU16(v);
-        break;
-      case IAX_IE_FW_BLOCK_DESC:
-        if (ExpectLen(len, 4, "Expected block desc to be %d bytes long but was %d\n"))
-          ies->fwdesc = GetU32(v);
-        break;
-      case IAX_IE_PROVISIONING_VER:
-        if (ExpectLen(len, 4, "Expected provisioning version to be %d bytes long but was %d\n")) {
-          ies->provverpres = 1;
-          ies->provver = GetU32(v);
-        }
-        break;
-      case IAX_IE_CALLING_PRESNTN:
-        if (len == 1)
-          ies->calling_pres = v[0];
-        else
-          IaxError("Expected single byte callingpres, but was %d long\n", len);
-        break;
-      case IAX_IE_CALLING_TYPEOFNUM:
-        if (len == 1)
-          ies->calling_ton = v[0];
-        else
-          IaxError("Expected single byte callington, but was %d long\n", len);
-        break;
-      case IAX_IE_CALLING_TRANSITNET:
-        if (ExpectLen(len, 2, "Expecting callingtns to be %d bytes long but was %d\n"))
-          ies->calling_tns = GetU16(v);
-        break;
-      case IAX_IE_SAMPLINGRATE:
-        if (ExpectLen(len, 2, "Expecting samplingrate to be %d bytes long but was %d\n"))
-          ies->samprate = GetU16(v);
-        break;
-      case IAX_IE_CAUSECODE:
-        if (len == 1)
-          ies->causecode = v[0];
-        else
-          IaxError("Expecting causecode to be single byte but was %d\n", len);
-        break;
-      case IAX_IE_RR_JITTER:
-        if (ExpectLen(len, 4, "Expected jitter rr to be %d bytes long but was %d\n"))
-          ies->rr_jitter = GetU32(v);
-        break;
-      case IAX_IE_RR_LOSS:
-        if (ExpectLen(len, 4, "Expected loss rr to be %d bytes long but was %d\n"))
-          ies->rr_loss = GetU32(v);
-        break;
-      case IAX_IE_RR_PACKETS:
-        if (ExpectLen(len, 4, "Expected packets rr to be %d bytes long but was %d\n"))
-          ies->rr_pkts = GetU32(v);
-        break;
-      case IAX_IE_RR_DELAY:
-        if (ExpectLen(len, 2, "Expected delay rr to be %d bytes long but was %d\n"))
-          ies->rr_delay = GetU16(v);
-        break;
-      case IAX_IE_RR_DROPPED:
-        if (ExpectLen(len, 4, "Expected dropped rr to be %d bytes long but was %d\n"))
-          ies->rr_dropped = GetU32(v);
-        break;
-      case IAX_IE_RR_OOO:
-        if (ExpectLen(len, 4, "Expected ooo rr to be %d bytes long but was %d\n"))
-          ies->rr_ooo = GetU32(v);
-        break;
-      default: {
-        char line[256];
-        snprintf(line, sizeof(line), "Ignoring unknown information element '%s' (%d) of length %d\n",
-                 IaxIeName(id), id, len);
-        IaxOutput(line);
-        break;
-      }
-    }
+    const IaxIeInfo *info = IaxIeFind(id);
+    if (info && info->take)
+      info->take(ies, info, data + 2, len);
+    else
+      IgnoreElement(id, len);
     // Zeroing this id byte terminates the text of the element before it.
     data[0] = 0;
     datalen -= len + 2;
@@ -435,7 +432,7 @@ void IaxDumpIes(const unsigned char *iedata, int len) {
     }
     int found = 0;
     for (const IaxIeInfo &info : kIeTable) {
-      if (info.id != id) continue;
+      if (info.id != id || !info.name) continue;
       found = 1;
       if (info.dump) {
         info.dump(value, sizeof(value), iedata + 2, ielen);
@@ -502,7 +499,7 @@ void IaxShowFrame(const IaxFrame *f, const unsigned char *fhi, int rx,
   const unsigned char *a = (const unsigned char *)&sin->sin_addr;
   snprintf(addr, sizeof(addr), "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
   snprintf(line, sizeof(line), "   Timestamp: %05lums  SCall: %5.5d  DCall: %5.5d [%s:%d]\n",
-           (unsigned long)GetU32(h + 4), GetU16(h) & 0x7fff, GetU16(h + 2) & 0x7fff, addr,
+           (unsigned long)IaxGetU32(h + 4), IaxGetU16(h) & 0x7fff, IaxGetU16(h + 2) & 0x7fff, addr,
            ntohs(sin->sin_port));
   IaxOutput(line);
   if (type == IAX_FRAME_IAX) IaxDumpIes(h + IAX_FULL_HEADER, datalen);

@@ -130,6 +130,14 @@ struct IaxState {
 };
 extern IaxState g_iax;
 
+// Numbers on the wire are big-endian.
+static inline uint32_t IaxGetU32(const unsigned char *p) {
+  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+static inline uint16_t IaxGetU16(const unsigned char *p) {
+  return (uint16_t)((p[0] << 8) | p[1]);
+}
+
 // Clock and time arithmetic.
 void IaxNow(IaxTimeVal *now);
 IaxTimeVal IaxAddMs(IaxTimeVal tv, int ms);
@@ -225,6 +233,21 @@ int IaxReliableXmit(IaxFrame *f);
 int IaxRetransmitDue(IaxFrame *f, IaxEvent **timeout);
 
 // Receiving.
+// A received full frame's header, read once.
+struct IaxRxFrame {
+  int type;
+  int subclass;  // uncompressed
+  uint32_t ts;
+  uint8_t oseqno;
+  uint8_t iseqno;
+  int retrans;
+  const unsigned char *payload;
+  int datalen;
+  const struct sockaddr_in *sin;
+};
+// The work of one kind of received frame on its event: the event to deliver, or none
+// (then the handler has freed it).
+typedef IaxEvent *(*IaxRxHandler)(IaxSession *s, const IaxRxFrame *f, IaxEvent *e);
 // *got: whether the socket gave anything (then more may wait).
 IaxEvent *IaxReadNetwork(int *got);
 IaxEvent *IaxHandlePacket(unsigned char *buf, int len, const struct sockaddr_in *sin);
@@ -241,6 +264,9 @@ int IaxSendVnak(IaxSession *s);
 int IaxSendAck(IaxSession *s, uint32_t ts, int iseqno);
 
 // Calls and authentication.
+// A tokenizer step that skips empty fields: runs of separators count as one, and
+// separators at the start are skipped. Cuts the text in place; none when no field is left.
+char *IaxNextField(char **cursor, char sep);
 struct IaxDialString {
   const char *username;
   const char *secret;
@@ -257,11 +283,10 @@ int IaxRegAuthReply(IaxSession *s, const char *secret, const char *challenge, in
 int IaxAppendAuthResponse(IaxIeBuffer *ied, const char *secret, const char *challenge,
                           int methods);
 void IaxHexDigest(char *out, const unsigned char digest[16]);
-// The stack's own answers on receipt of AUTHREQ, ACCEPT and REGAUTH; the event to
-// deliver, or none.
-IaxEvent *IaxHandleAuthRequest(IaxSession *s, IaxEvent *e);
-IaxEvent *IaxHandleAccept(IaxSession *s, IaxEvent *e);
-IaxEvent *IaxHandleRegAuth(IaxSession *s, IaxEvent *e);
+// The stack's own answers on receipt of AUTHREQ, ACCEPT and REGAUTH.
+IaxEvent *IaxHandleAuthRequest(IaxSession *s, const IaxRxFrame *f, IaxEvent *e);
+IaxEvent *IaxHandleAccept(IaxSession *s, const IaxRxFrame *f, IaxEvent *e);
+IaxEvent *IaxHandleRegAuth(IaxSession *s, const IaxRxFrame *f, IaxEvent *e);
 
 // Transfer.
 int IaxSendTransferConnect(IaxSession *s);
@@ -272,6 +297,5 @@ int IaxSendTransferReject(IaxSession *s);
 int IaxCompleteTransfer(IaxSession *s);
 void IaxCancelTransfer(IaxSession *s);
 void IaxResetSession(IaxSession *s, int peercallno, int switchaddr, int keepseq);
-// Receipt of TXREQ, TXCNT, TXACC, TXREL, TXREADY, TXREJ; the event to deliver or none.
-IaxEvent *IaxHandleTransferFrame(IaxSession *s, IaxEvent *e, int subclass, uint32_t ts,
-                                 int iseqno, const struct sockaddr_in *sin);
+// Receipt of TXREQ, TXCNT, TXACC, TXREL, TXREADY, TXREJ.
+IaxEvent *IaxHandleTransferFrame(IaxSession *s, const IaxRxFrame *f, IaxEvent *e);

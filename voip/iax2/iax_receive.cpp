@@ -1,5 +1,5 @@
-// Receiving: the poll, acknowledgements and sequence numbers, the jitter step and the
-// final step every event passes before the engine gets it.
+// Receiving: the poll, splitting full from mini frames, mini frames, the jitter step and
+// the final step every event passes before the engine gets it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,11 +29,6 @@ void IaxFreeEvent(IaxEvent *e) {
   if (e->session) IaxSessionEventGone(e->session);
   free(e);
 }
-
-static uint32_t GetU32(const unsigned char *p) {
-  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
-}
-static uint16_t GetU16(const unsigned char *p) { return (uint16_t)((p[0] << 8) | p[1]); }
 
 IaxEvent *IaxGetEvent(int blocking) {
   IaxTimeVal now;
@@ -114,7 +109,7 @@ IaxEvent *IaxReadNetwork(int *got) {
 static void ReplyWithoutSession(const unsigned char *h, const struct sockaddr_in *sin,
                                 int command, const IaxIeBuffer *ied) {
   unsigned char out[IAX_FULL_HEADER + IAX_IE_BUFFER_SIZE];
-  uint16_t their = GetU16(h) & 0x7fff;
+  uint16_t their = IaxGetU16(h) & 0x7fff;
   out[0] = 0x80;
   out[1] = 0x00;
   out[2] = (unsigned char)(their >> 8);
@@ -142,8 +137,8 @@ IaxEvent *IaxHandlePacket(unsigned char *buf, int len, const struct sockaddr_in 
   }
   IaxSession *s;
   if (full) {
-    int callno = GetU16(buf) & 0x7fff;
-    int dcallno = GetU16(buf + 2) & 0x7fff;
+    int callno = IaxGetU16(buf) & 0x7fff;
+    int dcallno = IaxGetU16(buf + 2) & 0x7fff;
     int command = buf[10] == IAX_FRAME_IAX ? buf[11] : 0;
     s = IaxFindSession(sin, callno, dcallno, 0);
     if (!s && dcallno == 0 && command == IAX_CMD_POKE) {
@@ -166,7 +161,7 @@ IaxEvent *IaxHandlePacket(unsigned char *buf, int len, const struct sockaddr_in 
       s = IaxFindSession(sin, callno, dcallno, 1);
     }
   } else {
-    s = IaxFindSession(sin, GetU16(buf), 0, 0);
+    s = IaxFindSession(sin, IaxGetU16(buf), 0, 0);
   }
   if (!s) {
     IAX_DEBUG("No session?\n");
@@ -195,283 +190,6 @@ int IaxSendLagReply(IaxSession *s, uint32_t ts) {
   return IaxSendCommand(s, IAX_FRAME_IAX, IAX_CMD_LAGRP, ts, nullptr, 0, -1);
 }
 
-// Cancels retransmission of our frames from the acknowledged number up to iseqno.
-// Returns 1 when the window held iseqno (the acknowledgement was valid).
-static int AcknowledgeUpTo(IaxSession *s, uint8_t iseqno) {
-  uint8_t x = s->rseqno;
-  while (x != s->oseqno && x != iseqno) x++;
-  if (x == s->oseqno && iseqno != x) {
-    IAX_DEBUG("Received iseqno %d not within window %d->%d\n", iseqno, s->rseqno, s->oseqno);
-    return 0;
-  }
-  for (x = s->rseqno; x != iseqno; x++) {
-    IAX_DEBUG("Cancelling transmission of packet %d\n", x);
-    for (IaxSchedEntry *e = g_iax.queue; e; e = e->next) {
-      if (e->frame && e->frame->session == s && e->frame->oseqno == x) e->frame->retries = -1;
-    }
-    if (s->final_pending && s->final_oseqno == x) s->final_pending = 0;
-  }
-  s->rseqno = iseqno;
-  return 1;
-}
-
-static int IsTransferCmd(int sub) {
-  return sub == IAX_CMD_TXREADY || sub == IAX_CMD_TXREL || sub == IAX_CMD_TXCNT ||
-         sub == IAX_CMD_TXACC;
-}
-
-static IaxEvent *Queue(IaxEvent *e, uint32_t ts, int updatehistory) {
-  return IaxJitterSchedule(e, ts, updatehistory);
-}
-
-IaxEvent *IaxHandleFullFrame(IaxSession *s, unsigned char *buf, int datalen,
-                             const struct sockaddr_in *sin) {
-  int type = buf[10];
-  int subclass = IaxUncompressSubclass(buf[11]);
-  uint32_t ts = GetU32(buf + 4);
-  uint8_t oseqno = buf[8];
-  uint8_t iseqno = buf[9];
-  int retrans = (buf[2] & 0x80) != 0;
-  int iax = type == IAX_FRAME_IAX;
-  unsigned char *payload = buf + IAX_FULL_HEADER;
-
-  IaxShowFrame(nullptr, buf, 1, sin, datalen);
-
-  if (!IaxAddressDiffers(sin, &s->peeraddr) && !(iax && subclass == IAX_CMD_INVAL))
-    AcknowledgeUpTo(s, iseqno);
-
-  int updatehistory = type == IAX_FRAME_VOICE && !retrans;
-
-  int in_order = 0;
-  if (oseqno == s->iseqno) {
-    in_order = 1;
-    if (!(iax && (subclass == IAX_CMD_ACK || subclass == IAX_CMD_INVAL ||
-                  subclass == IAX_CMD_TXCNT || subclass == IAX_CMD_TXACC ||
-                  subclass == IAX_CMD_VNAK)))
-      s->iseqno++;
-  } else if (s->iseqno == 0 && iax && IsTransferCmd(subclass)) {
-    in_order = 1;
-    if (subclass == IAX_CMD_TXREADY || subclass == IAX_CMD_TXREL) s->iseqno++;
-  } else if (iax && (subclass == IAX_CMD_ACK || subclass == IAX_CMD_INVAL ||
-                     subclass == IAX_CMD_VNAK || IsTransferCmd(subclass))) {
-    // accepted, the inbound number stays
-  } else {
-    IAX_DEBUG("Packet arrived out of order (expecting %d, got %d) (frametype = %d, subclass = %d)\n",
-              s->iseqno, oseqno, type, subclass);
-    // Serial arithmetic: a frame just behind us across the wrap is an old duplicate.
-    if ((int8_t)(uint8_t)(oseqno - s->iseqno) < 0) {
-      IAX_DEBUG("Acking anyway\n");
-      IaxSendAck(s, ts, iseqno);
-    } else {
-      IaxSendVnak(s);
-    }
-    return nullptr;
-  }
-  // Only frames taken in order move the clock that mini frames are read against; an
-  // ACK carries our own timestamp back, not the peer's.
-  if (in_order && !(iax && subclass == IAX_CMD_ACK) && ts > s->last_ts) s->last_ts = ts;
-
-  if (s->closing) {
-    // Ended for the engine: acknowledge, report nothing, go once the final frame is acked,
-    // or at once when the peer says it no longer knows the call: no ACK will ever come.
-    if (s->aseqno != s->iseqno) IaxSendAck(s, ts, iseqno);
-    if (!s->final_pending || (iax && subclass == IAX_CMD_INVAL)) IaxFreeSession(s);
-    return nullptr;
-  }
-
-  enum { NONE, DIRECT, QUEUED } route = NONE;
-  int noack = 0;
-  IaxEvent *e = IaxEventNew(s, datalen);
-  if (!e) {
-    IAX_DEBUG("Out of memory\n");
-  } else {
-    switch (type) {
-      case IAX_FRAME_DTMF:
-        e->etype = IAX_EV_DTMF;
-        e->subclass = subclass;
-        route = DIRECT;
-        break;
-      case IAX_FRAME_VOICE:
-        e->etype = IAX_EV_VOICE;
-        e->subclass = subclass;
-        s->voiceformat = subclass;
-        e->datalen = datalen;
-        memcpy(e->data, payload, (size_t)datalen);
-        route = QUEUED;
-        break;
-      case IAX_FRAME_CONTROL:
-        switch (subclass) {
-          case IAX_CONTROL_RINGING: e->etype = IAX_EV_RINGING; break;
-          case IAX_CONTROL_ANSWER: e->etype = IAX_EV_ANSWER; break;
-          case IAX_CONTROL_BUSY:
-          case IAX_CONTROL_CONGESTION: e->etype = IAX_EV_BUSY; break;
-          default:
-            IAX_DEBUG("Don't know what to do with AST control %d\n", subclass);
-            noack = 1;
-            break;
-        }
-        if (e->etype >= 0) route = QUEUED;
-        break;
-      case IAX_FRAME_IAX:
-        e->datalen = datalen;
-        memcpy(e->data, payload, (size_t)datalen);
-        if (IaxParseIes(&e->ies, e->data, datalen) < 0) {
-          IaxSetLastError("Unable to parse IE's");
-          break;
-        }
-        switch (subclass) {
-          case IAX_CMD_NEW:
-            e->etype = IAX_EV_NEW;
-            s->capability = (int)e->ies.capability;
-            route = QUEUED;
-            break;
-          case IAX_CMD_PING:
-          case IAX_CMD_POKE:
-            e->etype = IAX_EV_PING;
-            e->ts = ts;
-            route = DIRECT;
-            break;
-          case IAX_CMD_PONG: {
-            e->etype = IAX_EV_PONG;
-            s->pingtime = (int)(IaxCalcTimestamp(s, 0, nullptr) - ts);
-            IaxNetStat *r = &s->remote_netstats;
-            r->jitter = (int32_t)e->ies.rr_jitter;
-            r->losspct = (int32_t)(e->ies.rr_loss >> 24);
-            r->losscnt = (int32_t)(e->ies.rr_loss & 0xffffff);
-            r->packets = (int32_t)e->ies.rr_pkts;
-            r->delay = e->ies.rr_delay;
-            r->dropped = (int32_t)e->ies.rr_dropped;
-            r->ooo = (int32_t)e->ies.rr_ooo;
-            route = DIRECT;
-            break;
-          }
-          case IAX_CMD_ACK: break;
-          case IAX_CMD_HANGUP:
-          case IAX_CMD_INVAL:
-            e->etype = IAX_EV_HANGUP;
-            route = QUEUED;
-            break;
-          case IAX_CMD_REJECT:
-            e->etype = IAX_EV_REJECT;
-            route = QUEUED;
-            break;
-          case IAX_CMD_ACCEPT:
-            e = IaxHandleAccept(s, e);
-            route = QUEUED;
-            break;
-          case IAX_CMD_AUTHREQ:
-            e = IaxHandleAuthRequest(s, e);
-            route = QUEUED;
-            break;
-          case IAX_CMD_LAGRQ:
-            e->etype = IAX_EV_LAGRQ;
-            e->ts = ts;
-            route = QUEUED;
-            break;
-          case IAX_CMD_LAGRP:
-            e->etype = IAX_EV_LAGRP;
-            e->ts = IaxCalcTimestamp(s, 0, nullptr) - ts;
-            e->subclass = s->jitter;
-            route = DIRECT;
-            break;
-          case IAX_CMD_REGAUTH:
-            e = IaxHandleRegAuth(s, e);
-            route = QUEUED;
-            break;
-          case IAX_CMD_REGACK:
-            e->etype = IAX_EV_REGACK;
-            route = QUEUED;
-            break;
-          case IAX_CMD_REGREJ:
-            e->etype = IAX_EV_REGREJ;
-            route = QUEUED;
-            break;
-          case IAX_CMD_DPREP:
-            e->etype = IAX_EV_DPREP;
-            route = DIRECT;
-            break;
-          case IAX_CMD_TXREQ:
-          case IAX_CMD_TXCNT:
-          case IAX_CMD_TXACC:
-          case IAX_CMD_TXREADY:
-          case IAX_CMD_TXREL:
-          case IAX_CMD_TXREJ:
-            e = IaxHandleTransferFrame(s, e, subclass, ts, iseqno, sin);
-            route = DIRECT;
-            break;
-          case IAX_CMD_QUELCH:
-            e->etype = IAX_EV_QUELCH;
-            s->quelch = 1;
-            route = DIRECT;
-            break;
-          case IAX_CMD_UNQUELCH:
-            e->etype = IAX_EV_UNQUELCH;
-            s->quelch = 0;
-            route = DIRECT;
-            break;
-          default:
-            IAX_DEBUG("Don't know what to do with IAX command %d\n", subclass);
-            break;
-        }
-        break;
-      case IAX_FRAME_TEXT:
-        e->etype = IAX_EV_TEXT;
-        e->datalen = datalen;
-        memcpy(e->data, payload, (size_t)datalen);
-        route = QUEUED;
-        break;
-      case IAX_FRAME_IMAGE:
-        e->etype = IAX_EV_IMAGE;
-        e->subclass = subclass;
-        e->datalen = datalen;
-        memcpy(e->data, payload, (size_t)datalen);
-        route = QUEUED;
-        break;
-      case IAX_FRAME_HTML:
-        switch (subclass) {
-          case IAX_HTML_URL: e->etype = IAX_EV_URL; break;
-          case IAX_HTML_LDCOMPLETE: e->etype = IAX_EV_LDCOMPLETE; break;
-          case IAX_HTML_LINKURL: e->etype = IAX_EV_LINKURL; break;
-          case IAX_HTML_UNLINK: e->etype = IAX_EV_UNLINK; break;
-          case IAX_HTML_LINKREJECT: e->etype = IAX_EV_LINKREJECT; break;
-          default:
-            IAX_DEBUG("Don't know how to handle HTML type %d frames\n", subclass);
-            noack = 1;
-            break;
-        }
-        if (e->etype == IAX_EV_URL || e->etype == IAX_EV_LINKURL) {
-          e->datalen = datalen;
-          memcpy(e->data, payload, (size_t)datalen);
-        }
-        if (e->etype >= 0) route = QUEUED;
-        break;
-      case IAX_FRAME_CNG:
-        e->etype = IAX_EV_CNG;
-        e->subclass = subclass;
-        e->datalen = datalen;
-        memcpy(e->data, payload, (size_t)datalen);
-        route = QUEUED;
-        break;
-      default:
-        IAX_DEBUG("Don't know what to do with frame type %d\n", type);
-        noack = 1;
-        break;
-    }
-  }
-  // The stack's own answers may have ended the session.
-  if (!IaxSessionInList(s)) {
-    if (e) IaxFreeEvent(e);
-    return nullptr;
-  }
-  if (!noack && s->aseqno != s->iseqno) IaxSendAck(s, ts, iseqno);
-  if (!e || e->etype < 0 || route == NONE) {
-    if (e) IaxFreeEvent(e);
-    return nullptr;
-  }
-  if (route == QUEUED) return Queue(e, ts, updatehistory);
-  return e;
-}
-
 IaxEvent *IaxHandleMiniFrame(IaxSession *s, unsigned char *buf, int datalen) {
   if (s->closing) return nullptr;
   if (s->voiceformat <= 0) {
@@ -487,7 +205,7 @@ IaxEvent *IaxHandleMiniFrame(IaxSession *s, unsigned char *buf, int datalen) {
     memcpy(e->data, buf + IAX_MINI_HEADER, (size_t)datalen);
     IAX_DEBUG("%d bytes of voice\n", datalen);
   }
-  uint32_t ts = (s->last_ts & 0xFFFF0000u) | GetU16(buf + 2);
+  uint32_t ts = (s->last_ts & 0xFFFF0000u) | IaxGetU16(buf + 2);
   IAX_DEBUG("computed ts=%u\n", ts);
   e->ts = ts;
   return IaxJitterSchedule(e, ts, 1);

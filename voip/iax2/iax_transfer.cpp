@@ -128,13 +128,12 @@ void IaxCancelTransfer(IaxSession *s) {
   s->musiconhold = 0;
 }
 
-IaxEvent *IaxHandleTransferFrame(IaxSession *s, IaxEvent *e, int subclass, uint32_t ts,
-                                 int iseqno, const struct sockaddr_in *sin) {
+IaxEvent *IaxHandleTransferFrame(IaxSession *s, const IaxRxFrame *f, IaxEvent *e) {
   // TXCNT and TXACC count only from the announced address and with the announced id:
   // anyone else could otherwise pull the call's media to themselves.
-  int genuine = s->transferring && !IaxAddressDiffers(sin, &s->transfer) &&
+  int genuine = s->transferring && !IaxAddressDiffers(f->sin, &s->transfer) &&
                 e->ies.transferid == (uint32_t)s->transferid;
-  switch (subclass) {
+  switch (f->subclass) {
     case IAX_CMD_TXREQ:
       if (e->ies.apparent_addr) {
         const unsigned char *a = e->ies.apparent_addr;
@@ -151,7 +150,7 @@ IaxEvent *IaxHandleTransferFrame(IaxSession *s, IaxEvent *e, int subclass, uint3
       break;
     case IAX_CMD_TXCNT:
       if (genuine) {
-        s->transfer = *sin;
+        s->transfer = *f->sin;
         IaxSendTransferAccept(s);
       }
       break;
@@ -163,7 +162,7 @@ IaxEvent *IaxHandleTransferFrame(IaxSession *s, IaxEvent *e, int subclass, uint3
       }
       break;
     case IAX_CMD_TXREL:
-      IaxSendAck(s, ts, iseqno);
+      IaxSendAck(s, f->ts, f->iseqno);
       if (s->transferring) {
         IaxResetSession(s, e->ies.callno, 1, 0);
         e->etype = IAX_EV_TRANSFER;
@@ -172,7 +171,7 @@ IaxEvent *IaxHandleTransferFrame(IaxSession *s, IaxEvent *e, int subclass, uint3
       // Outside a transfer there is nothing to release.
       break;
     case IAX_CMD_TXREADY:
-      IaxSendAck(s, ts, iseqno);
+      IaxSendAck(s, f->ts, f->iseqno);
       if (IaxCompleteTransfer(s)) {
         e->etype = IAX_EV_TXREADY;
         return e;

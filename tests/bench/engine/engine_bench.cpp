@@ -1,5 +1,8 @@
 // Engine figures against the IAX2 test server (run through with_server.py):
-//   idle      CPU share of one core while registered with no call, over 10 s;
+//   idle      CPU share of one core while registered with no call, over 10 s; beside it two
+//             floors measured in the same window: a thread that only wakes every 5 ms, and
+//             one that also makes one empty non-blocking socket read per wake, as each pass
+//             of the engine must (it polls the stack, and each poll reads);
 //   in call   CPU per second of a G.729A echo call against bcg729's own cost for the same
 //             audio (the frames sent encoded, the frames received decoded, in a tight loop
 //             on the measuring thread's own clock), measured in the same run;
@@ -7,11 +10,14 @@
 //             engine: wake every 5 ms and code each 20-ms frame both ways with bcg729 when
 //             it is due; engine_over_skeleton is then the engine's own overhead, and
 //             skeleton_codec_ms_per_s the codec's cost when it runs once per 20 ms on cold
-//             caches rather than in a loop;
+//             caches rather than in a loop; a second skeleton also makes one empty
+//             socket read per wake, which the engine's pass must make (skeleton_read);
 //   send      CPU inside sendto during the call; on loopback the kernel delivers into the
 //             server's socket and wakes it within that call, which a real network would not;
 //   preprocess the speech preprocessor's cost on the sent frames (denoise and AGC, as the
 //             engine sets it), tight loop;
+//   net       the engine without those two against either skeleton:
+//             (engine - send - preprocess) / skeleton, and the same over skeleton_read;
 //   latency   99th percentile from a 20-ms frame being complete in the capture ring to its
 //             voice frame leaving the socket.
 // Each is reported as a counter of a single-iteration benchmark; nothing is asserted.
@@ -212,7 +218,7 @@ bool start_engine() {
   struct sockaddr_in a;
   memset(&a, 0, sizeof a);
   a.sin_family = AF_INET;
-  a.sin_port = htons(IAX_DEFAULT_PORT);
+  a.sin_port = 0;  // any free port: the server answers where the requests come from
   if (bind(g_sock, (struct sockaddr *)&a, sizeof a) != 0) return false;
   plat_socket_set_nonblocking(g_sock);
   voip_set_networking(bench_send, bench_recv);
@@ -228,17 +234,101 @@ bool start_engine() {
   return g_engine_up;
 }
 
+// The least any engine of this design does: a time-critical thread that wakes every 5 ms
+// and, each time a 20-ms frame is due, encodes one and decodes one with bcg729. Without the
+// coding it is the floor of an idle pass; with `read` it also makes one empty non-blocking
+// read of a socket of its own per wake, as each pass of the engine must (it polls the
+// stack, and each poll reads).
+struct Skeleton {
+  bool code = true;
+  bool read = false;
+  std::atomic<int> stop{0};
+  double cpu = 0;        // the thread's whole CPU time
+  double codecCpu = 0;   // the part inside bcg729
+  double wall = 0;
+  int frames = 0;
+  double Rate() const { return wall > 0 ? cpu / wall : 0; }
+};
+
+void skeleton_proc(void *arg) {
+  Skeleton *k = (Skeleton *)arg;
+  plat_timer_resolution_begin();
+  bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
+  bcg729DecoderChannelContextStruct *dec = initBcg729DecoderChannel();
+  PlatSocket sock = k->read ? socket(AF_INET, SOCK_DGRAM, 0) : PLAT_INVALID_SOCKET;
+  if (sock != PLAT_INVALID_SOCKET) plat_socket_set_nonblocking(sock);
+  int16_t pcm[160], out[160];
+  uint8_t bits[20], length;
+  double cpu0 = thread_cpu_seconds();
+  int64_t t0 = plat_monotonic_us();
+  while (!k->stop.load()) {
+    plat_sleep_ms(5);
+    if (sock != PLAT_INVALID_SOCKET) benchmark::DoNotOptimize(recv(sock, (char *)bits, 20, 0));
+    int64_t due = (plat_monotonic_us() - t0) / 20000;
+    while (k->code && k->frames < due) {
+      fill_tone(pcm, 160, (int64_t)k->frames * 160);
+      double c0 = busy_seconds();
+      bcg729Encoder(enc, pcm, bits, &length);
+      bcg729Encoder(enc, pcm + 80, bits + 10, &length);
+      bcg729Decoder(dec, bits, 10, 0, 0, 0, out);
+      bcg729Decoder(dec, bits + 10, 10, 0, 0, 0, out + 80);
+      k->codecCpu += busy_seconds() - c0;
+      benchmark::DoNotOptimize(out);
+      k->frames++;
+    }
+  }
+  k->cpu = thread_cpu_seconds() - cpu0;
+  k->wall = (plat_monotonic_us() - t0) / 1e6;
+  if (sock != PLAT_INVALID_SOCKET) plat_socket_close(sock);
+  closeBcg729EncoderChannel(enc);
+  closeBcg729DecoderChannel(dec);
+  plat_timer_resolution_end();
+}
+
+// Skeleton threads running beside the engine; their CPU over the measured window is taken
+// off the process's.
+struct SkeletonRun {
+  std::vector<Skeleton *> skeletons;
+  std::vector<PlatThread> threads;
+  std::vector<double> cpu0;
+  bool up = true;
+  explicit SkeletonRun(std::vector<Skeleton *> list) : skeletons(list), threads(list.size()) {
+    for (size_t i = 0; i < list.size(); i++)
+      up = plat_thread_start(&threads[i], skeleton_proc, list[i], 1) == 0 && up;
+    for (PlatThread &t : threads) cpu0.push_back(up ? thread_cpu_seconds(&t) : 0);
+  }
+  double WindowCpu() {
+    double sum = 0;
+    for (size_t i = 0; up && i < threads.size(); i++) sum += thread_cpu_seconds(&threads[i]) - cpu0[i];
+    return sum;
+  }
+  void Stop() {
+    for (Skeleton *k : skeletons) k->stop = 1;
+    for (PlatThread &t : threads)
+      if (up) plat_thread_join(&t, 2000);
+  }
+};
+
 void BM_IdleRegistered(benchmark::State &state) {
   if (!start_engine()) {
     state.SkipWithError("no test server");
     return;
   }
   for (auto _ : state) {
+    Skeleton wake, wakeRead;
+    wakeRead.read = true;
+    SkeletonRun floors({&wake, &wakeRead});
     double cpu0 = process_cpu_seconds();
     int64_t t0 = plat_monotonic_us();
     voip_sleep_ms(10000);
     double wall = (plat_monotonic_us() - t0) / 1e6;
-    state.counters["core_share_pct"] = 100.0 * (process_cpu_seconds() - cpu0) / wall;
+    double processCpu = process_cpu_seconds() - cpu0 - floors.WindowCpu();
+    floors.Stop();
+    state.counters["core_share_pct"] = 100.0 * processCpu / wall;
+    if (floors.up) {
+      state.counters["floor_wake_share_pct"] = 100.0 * wake.Rate();
+      state.counters["floor_wake_read_share_pct"] = 100.0 * wakeRead.Rate();
+    }
   }
 }
 BENCHMARK(BM_IdleRegistered)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -288,47 +378,6 @@ double preprocess_cpu_seconds(int frames) {
   return cpu;
 }
 
-// The least any engine of this design does: a time-critical thread that wakes every 5 ms
-// and, each time a 20-ms frame is due, encodes one and decodes one with bcg729.
-struct Skeleton {
-  std::atomic<int> stop{0};
-  double cpu = 0;        // the thread's whole CPU time
-  double codecCpu = 0;   // the part inside bcg729
-  double wall = 0;
-  int frames = 0;
-};
-
-void skeleton_proc(void *arg) {
-  Skeleton *k = (Skeleton *)arg;
-  plat_timer_resolution_begin();
-  bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
-  bcg729DecoderChannelContextStruct *dec = initBcg729DecoderChannel();
-  int16_t pcm[160], out[160];
-  uint8_t bits[20], length;
-  double cpu0 = thread_cpu_seconds();
-  int64_t t0 = plat_monotonic_us();
-  while (!k->stop.load()) {
-    plat_sleep_ms(5);
-    int64_t due = (plat_monotonic_us() - t0) / 20000;
-    while (k->frames < due) {
-      fill_tone(pcm, 160, (int64_t)k->frames * 160);
-      double c0 = busy_seconds();
-      bcg729Encoder(enc, pcm, bits, &length);
-      bcg729Encoder(enc, pcm + 80, bits + 10, &length);
-      bcg729Decoder(dec, bits, 10, 0, 0, 0, out);
-      bcg729Decoder(dec, bits + 10, 10, 0, 0, 0, out + 80);
-      k->codecCpu += busy_seconds() - c0;
-      benchmark::DoNotOptimize(out);
-      k->frames++;
-    }
-  }
-  k->cpu = thread_cpu_seconds() - cpu0;
-  k->wall = (plat_monotonic_us() - t0) / 1e6;
-  closeBcg729EncoderChannel(enc);
-  closeBcg729DecoderChannel(dec);
-  plat_timer_resolution_end();
-}
-
 void BM_G729EchoCall(benchmark::State &state) {
   if (!start_engine()) {
     state.SkipWithError("no test server");
@@ -351,16 +400,14 @@ void BM_G729EchoCall(benchmark::State &state) {
       g_latency_us.clear();
       g_send_cpu = 0;
     }
-    Skeleton skeleton;
-    PlatThread skeletonThread;
-    bool skeletonUp = plat_thread_start(&skeletonThread, skeleton_proc, &skeleton, 1) == 0;
-    // The skeleton's CPU over the same window is taken off the process's.
+    Skeleton skeleton, skeletonRead;
+    skeletonRead.read = true;
+    SkeletonRun skeletons({&skeleton, &skeletonRead});
     double cpu0 = process_cpu_seconds();
-    double skeleton0 = skeletonUp ? thread_cpu_seconds(&skeletonThread) : 0;
     int64_t t0 = plat_monotonic_us();
     voip_sleep_ms(10000);
     double wall = (plat_monotonic_us() - t0) / 1e6;
-    double skeletonWindow = skeletonUp ? thread_cpu_seconds(&skeletonThread) - skeleton0 : 0;
+    double skeletonWindow = skeletons.WindowCpu();
     double processCpu = process_cpu_seconds() - cpu0;
     size_t sent, received;
     std::vector<int64_t> lat;
@@ -372,8 +419,7 @@ void BM_G729EchoCall(benchmark::State &state) {
       received = g_received_frames - received0;
       lat = g_latency_us;
     }
-    skeleton.stop = 1;
-    if (skeletonUp) plat_thread_join(&skeletonThread, 2000);
+    skeletons.Stop();
     voip_hangup_selected_call();
     double engineCpu = processCpu - skeletonWindow;
     double codecCpu = codec_cpu_seconds((int)sent, (int)received);
@@ -383,11 +429,14 @@ void BM_G729EchoCall(benchmark::State &state) {
     state.counters["engine_over_codec"] = codecCpu > 0 ? engineCpu / codecCpu : 0;
     state.counters["send_cpu_ms_per_s"] = 1000.0 * sendCpu / wall;
     state.counters["preprocess_cpu_ms_per_s"] = 1000.0 * preprocessCpu / wall;
-    if (skeletonUp && skeleton.wall > 0) {
-      state.counters["skeleton_cpu_ms_per_s"] = 1000.0 * skeleton.cpu / skeleton.wall;
+    if (skeletons.up && skeleton.Rate() > 0 && skeletonRead.Rate() > 0) {
+      double net = (engineCpu - sendCpu - preprocessCpu) / wall;
+      state.counters["skeleton_cpu_ms_per_s"] = 1000.0 * skeleton.Rate();
       state.counters["skeleton_codec_ms_per_s"] = 1000.0 * skeleton.codecCpu / skeleton.wall;
-      state.counters["engine_over_skeleton"] =
-          skeleton.cpu > 0 ? (engineCpu / wall) / (skeleton.cpu / skeleton.wall) : 0;
+      state.counters["skeleton_read_cpu_ms_per_s"] = 1000.0 * skeletonRead.Rate();
+      state.counters["engine_over_skeleton"] = (engineCpu / wall) / skeleton.Rate();
+      state.counters["engine_net_over_skeleton"] = net / skeleton.Rate();
+      state.counters["engine_net_over_skeleton_read"] = net / skeletonRead.Rate();
     }
     state.counters["frames_sent"] = (double)sent;
     state.counters["frames_received"] = (double)received;

@@ -63,6 +63,38 @@ TEST(DialStringLimit, LongTextsAreCutAt255) {
   EXPECT_EQ(253u, strlen(d.exten));
 }
 
+// The one split of a server's "host:port", shared by calls, registration and the engine.
+struct HostPortCase {
+  const char *text;
+  const char *host;
+  int port;
+};
+
+class HostPorts : public ::testing::TestWithParam<HostPortCase> {};
+
+TEST_P(HostPorts, SplitIntoHostAndPort) {
+  const HostPortCase &c = GetParam();
+  std::string text = c.text;
+  const char *host = nullptr;
+  EXPECT_EQ(c.port, IaxSplitHostPort(&text[0], &host));
+  EXPECT_EQ(Or(c.host), Or(host));
+}
+
+// A port no datagram can carry is no port: it once wrapped round into another one.
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostPorts,
+    ::testing::Values(HostPortCase{"voice.example:4570", "voice.example", 4570},
+                      HostPortCase{"voice.example", "voice.example", 4569},
+                      HostPortCase{"voice.example:", "voice.example", 4569},
+                      HostPortCase{"voice.example:x9", "voice.example", 0},
+                      HostPortCase{"voice.example:-5", "voice.example", 0},
+                      HostPortCase{"voice.example:70000", "voice.example", 0},
+                      HostPortCase{"voice.example:65535", "voice.example", 65535},
+                      HostPortCase{"", nullptr, 4569}),
+    [](const ::testing::TestParamInfo<HostPortCase> &i) {
+      return "Case" + std::to_string(i.index);
+    });
+
 TEST_F(IaxTest, NewCarriesTheCallButNeverThePin) {
   IaxSession *s = IaxCreateSession();
   ASSERT_GT(IaxCall(s, "1001", "Ann", "1001:9876@127.0.0.1/5551234", nullptr, 0,
