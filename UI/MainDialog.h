@@ -70,6 +70,8 @@ public:
   LRESULT OnMenuCommand(WindowMessage& m);
 
   void CloseAndQuit(int exitCode);
+  // The tuning wizard, modal over the active window (the menu's Audio Wizard).
+  void OpenTuningWizard();
   void RestoreDefaultDevices();
 
   SkinButton m_btnClear, m_btnDial, m_btnKeypad, m_btnClose, m_btnMinimize;
@@ -93,6 +95,8 @@ public:
 
 private:
   void AttachControls();
+  // The wizard is due at this start ("Run" = "0"); marks it done.
+  bool CheckFirstRun();
   // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
   void CloseDown(int exitCode);
   void OpenSignInWindow();
