@@ -20,6 +20,12 @@ const DWORD kHelpTable[] = {
     IDC_WIZARD_RECORD, HelpContextId(IDD_WIZARD_MICROPHONE, IDC_WIZARD_RECORD),
     IDC_WIZARD_PLAY,   HelpContextId(IDD_WIZARD_MICROPHONE, IDC_WIZARD_PLAY),
     0,                 0};
+static_assert(HelpContextId(IDD_WIZARD_SPEAKER, IDC_WIZARD_OUTPUT) == 0x80660463u &&
+                  HelpContextId(IDD_WIZARD_SPEAKER, IDC_WIZARD_TEST) == 0x806603E9u &&
+                  HelpContextId(IDD_WIZARD_MICROPHONE, IDC_WIZARD_INPUT) == 0x806803E8u &&
+                  HelpContextId(IDD_WIZARD_MICROPHONE, IDC_WIZARD_RECORD) == 0x80680465u &&
+                  HelpContextId(IDD_WIZARD_MICROPHONE, IDC_WIZARD_PLAY) == 0x80680466u,
+              "the help file's topics are fixed");
 
 }  // namespace
 
@@ -70,6 +76,8 @@ bool FinishPage::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT FinishPage::OnSetActive(WindowMessage&) {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+  // Coming from a page with a header, the sheet's watermark is drawn afresh.
+  InvalidateRect(Sheet(), nullptr, TRUE);
   return 0;
 }
 

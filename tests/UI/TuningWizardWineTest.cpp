@@ -21,15 +21,17 @@ namespace {
 using namespace ui_driver;
 
 constexpr char kSuite[] = "TuningWizard";
+constexpr char kVolumes[] = "Software\\CorvaneApp\\VolumeDetails";
 // Wine names a sound device "Out: " and its ALSA name: the test device taking any format.
 constexpr char kWideDevice[] = "Out: quillora_any_format";
 constexpr int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
 constexpr int kOutput = 1123, kTest = 1001, kSpeakerVolume = 1124;
-constexpr int kInput = 1000, kRecord = 1125, kPlay = 1126;
+constexpr int kInput = 1000, kMicVolume = 1019, kRecord = 1125, kPlay = 1126;
 constexpr size_t kRate = 8000;
 // The test sound: 80764 bytes at 88200 a second, 7325 samples here.
 constexpr size_t kDingSamples = 80764 * kRate / 88200;
 constexpr double kToneHz = 1000;
+constexpr double kToneRms = 8000 / 1.41421356;  // of the capture file's tone
 
 void SetString(HKEY root, const char* path, const char* name, const char* text) {
   RegSetKeyValueA(root, path, name, REG_SZ, text, static_cast<DWORD>(strlen(text) + 1));
@@ -199,15 +201,46 @@ class TuningWizard : public ::testing::Test {
 
   std::vector<int16_t> Playback() const { return test_signal::ReadRaw(playback_); }
 
+  // Records at least `samples` from the capture file on the microphone page, plays the
+  // recording back and returns what reached the playback file; *captured: what the device
+  // had read when Stop was pressed.
+  std::vector<int16_t> RecordAndPlay(HWND sheet, size_t samples, size_t* captured) {
+    HWND record = FindControl(sheet, kRecord);
+    HWND play = FindControl(sheet, kPlay);
+    DeleteFileA(captureCopy_.c_str());
+    ClickAndSettle(record);
+    // The sound system may take sent messages while it opens or resets a device, so the
+    // page's state is waited for.
+    EXPECT_TRUE(WaitUntil([&] { return Text(record) == "&Stop"; }));
+    EXPECT_FALSE(Enabled(play));
+    EXPECT_TRUE(WaitUntil([&] { return !Enabled(FindControl(sheet, kBack)) &&
+                                       !Enabled(FindControl(sheet, kNext)); }))
+        << "Cancel is the only way off the page while recording";
+    EXPECT_TRUE(WaitUntil([&] { return test_signal::ReadRaw(captureCopy_).size() >= samples; }));
+    ClickAndSettle(record);
+    EXPECT_TRUE(WaitUntil([&] { return Text(record) == "&Record" && Enabled(play); }));
+    *captured = test_signal::ReadRaw(captureCopy_).size();
+    DeleteFileA(playback_.c_str());
+    ClickAndSettle(play);
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(play) && Enabled(record); }));
+    return Playback();
+  }
+
   std::unique_ptr<Program> program_;
   std::string folder_, exe_, playback_, capture_, captureCopy_;
 };
 
 TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
+  // As saved by a dialer that closed with the microphone muted.
+  const DWORD zero = 0, one = 1;
+  RegSetKeyValueA(HKEY_CURRENT_USER, kVolumes, "MICVOLUME", REG_DWORD, &zero, sizeof zero);
+  RegSetKeyValueA(HKEY_CURRENT_USER, kVolumes, "MIC_MUTE", REG_DWORD, &one, sizeof one);
   HWND sheet = StartFirstRun();
   ASSERT_NE(sheet, nullptr) << "no wizard at the first start";
   EXPECT_EQ(SignInWindow(), nullptr) << "the sign-in window comes after the wizard";
   EXPECT_EQ(RunValue(), "1");
+  EXPECT_EQ(Text(sheet), "Audio Settings");
+  EXPECT_TRUE(GetWindowLongPtrA(sheet, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) << "the \"?\" button";
   EXPECT_TRUE(WaitUntil([&] { return Enabled(FindControl(sheet, kNext)) &&
                                      !Enabled(FindControl(sheet, kBack)); }));
   Screenshot(sheet, "1-intro");
@@ -232,6 +265,15 @@ TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
   ASSERT_NE(NextTo(sheet, kRecord), nullptr);
   EXPECT_FALSE(Enabled(FindControl(sheet, kPlay))) << "nothing recorded yet";
   Screenshot(sheet, "3-microphone");
+  // The microphone was muted when the dialer last closed: the slider moves, the level stays.
+  HWND micVolume = FindControl(sheet, kMicVolume);
+  EXPECT_EQ(Send(micVolume, TBM_GETPOS), 0);
+  ASSERT_TRUE(PressKey(micVolume, VK_END));
+  EXPECT_EQ(Send(micVolume, TBM_GETPOS), 255);
+  size_t captured = 0;
+  const std::vector<int16_t> muted = RecordAndPlay(sheet, kRate, &captured);
+  EXPECT_GE(muted.size(), captured - kRate / 10) << "the recording played";
+  EXPECT_LT(test_signal::Rms(muted.data(), muted.size()), 0.01 * kToneRms) << "muted";
   Click(FindControl(sheet, kNext));
   HWND finish = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (finish = FindControl(sheet, kFinish)) && Visible(finish) &&
@@ -260,16 +302,35 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   ASSERT_NE(test, nullptr);
   EXPECT_EQ(Text(FindControl(sheet, kOutput)), kWideDevice);
   HWND slider = FindControl(sheet, kSpeakerVolume);
-  ASSERT_TRUE(PressKey(slider, VK_END));
-  EXPECT_EQ(Send(slider, TBM_GETPOS), 255);
 
-  // Five plays, each whole, at full volume.
+  // A low speaker volume; leaving the page (Back) ends the sound after the play in progress.
+  ASSERT_TRUE(PressKey(slider, VK_HOME));
+  ASSERT_TRUE(PressKey(slider, VK_NEXT));
+  ASSERT_TRUE(PressKey(slider, VK_NEXT));
+  const LRESULT position = Send(slider, TBM_GETPOS);
+  ASSERT_GT(position, 0);
+  ASSERT_LT(position, 200);
   const long threads = ThreadCount(program_->Id());
   DeleteFileA(playback_.c_str());
   ClickAndSettle(test);
   EXPECT_FALSE(Enabled(test)) << "Test is disabled while the sound plays";
   EXPECT_FALSE(Enabled(FindControl(sheet, kOutput)));
-  ASSERT_TRUE(WaitUntil([&] { return Enabled(test); }));
+  ASSERT_TRUE(WaitUntil([&] { return FindPlays(Playback()).starts.size() >= 1; }));
+  Click(FindControl(sheet, kBack));
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount(program_->Id()) <= threads; }));
+  const Plays fewer = FindPlays(Playback());
+  EXPECT_GE(fewer.starts.size(), 1u);
+  EXPECT_LT(fewer.starts.size(), 5u);
+
+  // Back on the page, the slider shows the device's volume; at full volume five plays,
+  // each whole.
+  ASSERT_EQ(NextTo(sheet, kTest), test);
+  EXPECT_EQ(Send(slider, TBM_GETPOS), position);
+  ASSERT_TRUE(PressKey(slider, VK_END));
+  EXPECT_EQ(Send(slider, TBM_GETPOS), 255);
+  DeleteFileA(playback_.c_str());
+  ClickAndSettle(test);
+  ASSERT_TRUE(WaitUntil([&] { return Enabled(test) && Enabled(FindControl(sheet, kOutput)); }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount(program_->Id()) <= threads; }));
   const std::vector<int16_t> loud = Playback();
   const Plays five = FindPlays(loud);
@@ -278,47 +339,18 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
     EXPECT_GE(five.starts[i] - five.starts[i - 1], kDingSamples * 95 / 100) << "play " << i;
   EXPECT_GE(loud.size() - five.starts[4], kDingSamples * 95 / 100) << "the last play whole";
   EXPECT_GT(five.peak, 8000);
-
-  // A lower slider plays more quietly; Next ends the sound after the play in progress.
-  ASSERT_TRUE(PressKey(slider, VK_HOME));
-  ASSERT_TRUE(PressKey(slider, VK_NEXT));
-  ASSERT_TRUE(PressKey(slider, VK_NEXT));
-  const LRESULT position = Send(slider, TBM_GETPOS);
-  ASSERT_GT(position, 0);
-  ASSERT_LT(position, 200);
-  DeleteFileA(playback_.c_str());
-  ClickAndSettle(test);
-  ASSERT_TRUE(WaitUntil([&] { return FindPlays(Playback()).starts.size() >= 1; }));
-  HWND record = NextTo(sheet, kRecord);
-  ASSERT_NE(record, nullptr);
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount(program_->Id()) <= threads; }));
-  const Plays fewer = FindPlays(Playback());
-  EXPECT_GE(fewer.starts.size(), 1u);
-  EXPECT_LT(fewer.starts.size(), 5u);
   EXPECT_NEAR(fewer.peak / five.peak, double(position) * 257 / 65535, 0.08)
       << "the speaker slider sets the playback volume";
+  HWND record = NextTo(sheet, kRecord);
+  ASSERT_NE(record, nullptr);
 
-  // A voice recorded from the capture file plays back on the default device.
-  HWND play = FindControl(sheet, kPlay);
-  DeleteFileA(captureCopy_.c_str());
-  ClickAndSettle(record);
-  // The sound system may take sent messages while it opens or resets a device, so the
-  // page's state is waited for.
-  EXPECT_TRUE(WaitUntil([&] { return Text(record) == "&Stop"; }));
-  EXPECT_FALSE(Enabled(play));
-  EXPECT_TRUE(WaitUntil([&] { return !Enabled(FindControl(sheet, kBack)) &&
-                                     !Enabled(FindControl(sheet, kNext)); }))
-      << "Cancel is the only way off the page while recording";
-  ASSERT_TRUE(WaitUntil([&] {
-    return test_signal::ReadRaw(captureCopy_).size() >= 2 * kRate + kRate / 2;
-  }));
-  ClickAndSettle(record);
-  ASSERT_TRUE(WaitUntil([&] { return Text(record) == "&Record" && Enabled(play); }));
-  const size_t captured = test_signal::ReadRaw(captureCopy_).size();
-  DeleteFileA(playback_.c_str());
-  ClickAndSettle(play);
-  ASSERT_TRUE(WaitUntil([&] { return Enabled(play) && Enabled(record); }));
-  const std::vector<int16_t> voice = Playback();
+  // A voice recorded from the capture file plays back whole on the default device; the
+  // microphone slider sets the recording level.
+  HWND micVolume = FindControl(sheet, kMicVolume);
+  ASSERT_TRUE(PressKey(micVolume, VK_END));
+  EXPECT_EQ(Send(micVolume, TBM_GETPOS), 255);
+  size_t captured = 0;
+  std::vector<int16_t> voice = RecordAndPlay(sheet, 2 * kRate + kRate / 2, &captured);
   size_t first = 0;
   while (first < voice.size() && std::abs(voice[first]) < 1000)
     ++first;
@@ -329,6 +361,14 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   EXPECT_LE(last - first, captured + kRate / 10);
   ASSERT_GT(last - first, kRate / 5);
   EXPECT_GT(test_signal::WeakestToneShare(&voice[first + 80], last - first - 160, kToneHz), 0.8);
+  // The playback volume may be the device's own (as set at the dialer's start) or the one
+  // just set to full: between them, well above a quiet microphone.
+  EXPECT_GT(test_signal::Rms(&voice[first + 80], last - first - 160), 0.5 * kToneRms);
+
+  ASSERT_TRUE(PressKey(micVolume, VK_HOME));
+  voice = RecordAndPlay(sheet, kRate, &captured);
+  EXPECT_GE(voice.size(), captured - kRate / 10) << "the quiet recording played too";
+  EXPECT_LT(test_signal::Rms(voice.data(), voice.size()), 0.01 * kToneRms);
 
   // Cancel while recording: no thread, block or handle stays behind.
   const long threadsBefore = ThreadCount(program_->Id());
