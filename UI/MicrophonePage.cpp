@@ -38,14 +38,9 @@ bool MicrophonePage::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 LRESULT MicrophonePage::OnSetActive(WindowMessage&) {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  HWND combo = GetDlgItem(IDC_WIZARD_INPUT);
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   char defaultName[kSoundDeviceNameBytes] = {};
   ReadDefaultRecordDevice(defaultName);
-  const std::vector<std::string> names = InputDeviceNames();
-  for (const std::string& name : names)
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  SendMessageA(combo, CB_SETCURSEL, PreselectDevice(names, defaultName), 0);
+  FillDeviceList(GetDlgItem(IDC_WIZARD_INPUT), InputDeviceNames(), defaultName);
 
   HWND slider = GetDlgItem(IDC_WIZARD_MIC_VOLUME);
   EnableWindow(slider, TRUE);

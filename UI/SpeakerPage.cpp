@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "AppMessages.h"
-#include "DeviceMatch.h"
 #include "DingPlayer.h"
 #include "MessageMap.h"
 #include "SoundMapper.h"
@@ -64,18 +63,12 @@ int SpeakerPage::SelectedDevice() const {
 
 LRESULT SpeakerPage::OnSetActive(WindowMessage&) {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  HWND combo = GetDlgItem(IDC_WIZARD_OUTPUT);
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   HWND slider = GetDlgItem(IDC_WIZARD_SPEAKER_VOLUME);
   EnableWindow(slider, TRUE);
   SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 255));
-
   char defaultName[kSoundDeviceNameBytes] = {};
   ReadDefaultPlaybackDevice(defaultName);
-  const std::vector<std::string> names = OutputDeviceNames();
-  for (const std::string& name : names)
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  SendMessageA(combo, CB_SETCURSEL, PreselectDevice(names, defaultName), 0);
+  FillDeviceList(GetDlgItem(IDC_WIZARD_OUTPUT), OutputDeviceNames(), defaultName);
 
   // The volume of the chosen device's own mixer.
   DWORD volume = 0;

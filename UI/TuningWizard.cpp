@@ -1,6 +1,7 @@
 #include "TuningWizard.h"
 
 #include "ContextHelp.h"
+#include "DeviceMatch.h"
 #include "MessageMap.h"
 #include "WizardCommon.h"
 #include "resource.h"
@@ -31,6 +32,13 @@ static_assert(HelpContextId(IDD_WIZARD_SPEAKER, IDC_WIZARD_OUTPUT) == 0x80660463
 
 LRESULT WizardContextHelp(const HELPINFO* info) {
   return ShowContextHelp(info, kHelpTable);
+}
+
+void FillDeviceList(HWND combo, const std::vector<std::string>& names, const char* defaultName) {
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (const std::string& name : names)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  SendMessageA(combo, CB_SETCURSEL, PreselectDevice(names, defaultName), 0);
 }
 
 void WizardPause() {

@@ -3,24 +3,24 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-std::vector<std::string> OutputDeviceNames() {
+namespace {
+
+template <class Caps, class GetCaps>
+std::vector<std::string> DeviceNames(UINT count, GetCaps getCaps) {
   std::vector<std::string> names;
-  const UINT count = waveOutGetNumDevs();
   for (UINT i = 0; i < count; ++i) {
-    WAVEOUTCAPSA caps = {};
-    names.push_back(waveOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? caps.szPname
-                                                                                 : "");
+    Caps caps = {};
+    names.push_back(getCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? caps.szPname : "");
   }
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> OutputDeviceNames() {
+  return DeviceNames<WAVEOUTCAPSA>(waveOutGetNumDevs(), waveOutGetDevCapsA);
+}
+
 std::vector<std::string> InputDeviceNames() {
-  std::vector<std::string> names;
-  const UINT count = waveInGetNumDevs();
-  for (UINT i = 0; i < count; ++i) {
-    WAVEINCAPSA caps = {};
-    names.push_back(waveInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? caps.szPname
-                                                                                : "");
-  }
-  return names;
+  return DeviceNames<WAVEINCAPSA>(waveInGetNumDevs(), waveInGetDevCapsA);
 }
