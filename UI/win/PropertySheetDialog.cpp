@@ -6,7 +6,8 @@ namespace {
 
 constexpr char kObjectProp[] = "Quillora.Page";
 
-// The sheet being created on this thread, for its callback (which gets no data of ours).
+// Whether the sheet being created on this thread wants the "?" button: its callback gets no
+// data of ours.
 thread_local bool t_contextHelp = false;
 
 bool IsColourMessage(UINT msg) {
@@ -87,7 +88,8 @@ INT_PTR PropertyPage::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-PropertySheetDialog::PropertySheetDialog(const char* caption, DWORD flags, UINT watermark, UINT header)
+PropertySheetDialog::PropertySheetDialog(const char* caption, DWORD flags, UINT watermark,
+                                         UINT header)
     : m_caption(caption), m_flags(flags), m_watermark(watermark), m_header(header) {}
 
 void PropertySheetDialog::AddPage(PropertyPage& page) {

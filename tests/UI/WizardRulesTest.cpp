@@ -56,6 +56,11 @@ Bytes WithChunk(const char* id, const Bytes& body) {
   return b;
 }
 
+// A file of a "fmt " chunk and a "data" chunk.
+Bytes Wave(const Bytes& fmt, const Bytes& data) {
+  return Riff(Join({WithChunk("fmt ", fmt), WithChunk("data", data)}));
+}
+
 struct WaveCase {
   const char* name;
   Bytes file;
@@ -71,41 +76,36 @@ TEST(WaveChunks, AcceptsOnlyWellFormedPcmAndFindsTheSamples) {
   const Bytes samples(400, 7);
   Bytes lyingFmt = stereo;
   lyingFmt[8] ^= 1;  // bytes per second no longer rate x block
-  Bytes shortData = Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", samples)}));
+  Bytes shortData = Wave(stereo, samples);
   shortData.resize(shortData.size() - 100);  // the data chunk says more than there is
   Bytes riffTooBig = Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", samples)}), 5000);
-  Bytes trailing = Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", samples)}));
+  Bytes trailing = Wave(stereo, samples);
   trailing.resize(trailing.size() + 64, 0xAA);  // bytes after the RIFF's end are ignored
-  Bytes wrongRiff = Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", samples)}));
+  Bytes wrongRiff = Wave(stereo, samples);
   wrongRiff[8] = 'X';
   Bytes hugeChunk = Riff(Join({WithChunk("fmt ", stereo), WithChunk("LIST", Bytes(10))}));
   hugeChunk[12 + 24 + 4 + 3] = 0xFF;  // LIST size near 4 GB
 
   const std::vector<WaveCase> cases = {
-      {"canonical 44-byte header", Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", samples)})),
-       true, 44, 400},
+      {"canonical 44-byte header", Wave(stereo, samples), true, 44, 400},
       {"a LIST chunk of odd length before the data",
        Riff(Join({WithChunk("fmt ", stereo), WithChunk("LIST", Bytes(9, 1)), WithChunk("data", samples)})),
        true, 44 + 18, 400},
-      {"an 18-byte fmt chunk", Riff(Join({WithChunk("fmt ", Join({stereo, Bytes(2)})), WithChunk("data", samples)})),
-       true, 46, 400},
-      {"a partial last frame is dropped",
-       Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", Bytes(402, 1))})), true, 44, 400},
+      {"an 18-byte fmt chunk", Wave(Join({stereo, Bytes(2)}), samples), true, 46, 400},
+      {"a partial last frame is dropped", Wave(stereo, Bytes(402, 1)), true, 44, 400},
       {"bytes after the RIFF's end", trailing, true, 44, 400},
       {"the RIFF claims more than the file holds, the chunks fit", riffTooBig, true, 44, 400},
-      {"mono 8000 Hz", Riff(Join({WithChunk("fmt ", Fmt(1, 1, 8000, 16)), WithChunk("data", samples)})),
-       true, 44, 400},
+      {"mono 8000 Hz", Wave(Fmt(1, 1, 8000, 16), samples), true, 44, 400},
       {"data chunk beyond the end", shortData, false, 0, 0},
       {"not WAVE", wrongRiff, false, 0, 0},
       {"no data chunk", Riff(WithChunk("fmt ", stereo)), false, 0, 0},
-      {"data before fmt", Riff(Join({WithChunk("data", samples), WithChunk("fmt ", stereo)})), false, 0, 0},
-      {"not PCM", Riff(Join({WithChunk("fmt ", Fmt(3, 2, 22050, 32)), WithChunk("data", samples)})),
+      {"data before fmt", Riff(Join({WithChunk("data", samples), WithChunk("fmt ", stereo)})),
        false, 0, 0},
-      {"fmt shorter than 16 bytes",
-       Riff(Join({WithChunk("fmt ", Bytes(stereo.begin(), stereo.begin() + 14)), WithChunk("data", samples)})),
+      {"not PCM", Wave(Fmt(3, 2, 22050, 32), samples), false, 0, 0},
+      {"fmt shorter than 16 bytes", Wave(Bytes(stereo.begin(), stereo.begin() + 14), samples),
        false, 0, 0},
-      {"fields that disagree", Riff(Join({WithChunk("fmt ", lyingFmt), WithChunk("data", samples)})), false, 0, 0},
-      {"empty data", Riff(Join({WithChunk("fmt ", stereo), WithChunk("data", {})})), false, 0, 0},
+      {"fields that disagree", Wave(lyingFmt, samples), false, 0, 0},
+      {"empty data", Wave(stereo, {}), false, 0, 0},
       {"a chunk size near 4 GB", hugeChunk, false, 0, 0},
       {"only a header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0, 0},
       {"nothing", Bytes{}, false, 0, 0},
@@ -122,8 +122,7 @@ TEST(WaveChunks, AcceptsOnlyWellFormedPcmAndFindsTheSamples) {
 }
 
 TEST(WaveChunks, ReadsTheFormatFields) {
-  const Bytes file =
-      Riff(Join({WithChunk("fmt ", Fmt(1, 2, 22050, 16)), WithChunk("data", Bytes(80764, 0))}));
+  const Bytes file = Wave(Fmt(1, 2, 22050, 16), Bytes(80764, 0));
   WaveSound s;
   ASSERT_TRUE(ParseWaveFile(file.data(), file.size(), s));
   EXPECT_EQ(s.formatTag, 1);
@@ -146,7 +145,8 @@ TEST(DeviceMatch, DefaultNamePicksTheLastForTheListAndTheFirstForPlayback) {
     int playback;
   };
   const Case cases[] = {
-      {"USB Phone", 3, 1},             // case is ignored; the list takes the last, playback the first
+      // Case is ignored; the list takes the last, playback the first.
+      {"USB Phone", 3, 1},
       {"QUILLORA_ANY_FORMAT", 2, 2},
       {"default", 0, 0},
       {"", 0, 0},                       // no default stored
