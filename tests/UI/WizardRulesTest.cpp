@@ -38,9 +38,10 @@ Bytes Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   return f;
 }
 Bytes Riff(const Bytes& chunks, int sizeSlack = 0) {
-  Bytes b = {'R', 'I', 'F', 'F'};
+  const char riff[] = "RIFF", wave[] = "WAVE";
+  Bytes b(riff, riff + 4);
   Put32(b, static_cast<uint32_t>(4 + chunks.size() + sizeSlack));
-  b.insert(b.end(), {'W', 'A', 'V', 'E'});
+  b.insert(b.end(), wave, wave + 4);
   b.insert(b.end(), chunks.begin(), chunks.end());
   return b;
 }
