@@ -1,13 +1,10 @@
 #pragma once
 #include <string>
-#include <vector>
 
-// The sound devices of the options dialog: which one is chosen when it opens, and what its
-// OK does when the user picked others.
+#include "DeviceMatch.h"
 
-// The last device whose name equals the Windows default's, ignoring case; the first device
-// when none does.
-int PreselectDevice(const std::vector<std::string>& names, const std::string& defaultName);
+// The sound devices of the options dialog: which one is chosen when it opens
+// (PreselectDevice), and what its OK does when the user picked others.
 
 struct DeviceChoice {
   int openedInput;

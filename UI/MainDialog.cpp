@@ -225,6 +225,8 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
     g_SpeakerMixer.ReopenSetVolume(static_cast<DWORD>(g_nSpeakerVolume));
 
   ShowWindow(m_hwnd, SW_SHOW);
+  if (::CheckFirstRun())
+    OpenTuningWizard();
   OpenSignInWindow();
 
   HMENU system = GetSystemMenu(m_hwnd, FALSE);

@@ -79,6 +79,8 @@ public:
   void OpenAbout();
 
   void CloseAndQuit(int exitCode);
+  // The tuning wizard, modal over the active window (the menu's Audio Wizard).
+  void OpenTuningWizard();
   void RestoreDefaultDevices();
 
   SkinButton m_btnClear, m_btnDial, m_btnKeypad, m_btnClose, m_btnMinimize;

@@ -178,6 +178,15 @@
 #define IDC_OUTPUT_DEVICE               1040
 #define IDC_CONNECTION                  1050
 
+// Controls of the tuning wizard's speaker page (dialog 102) and microphone page (dialog 104)
+#define IDC_WIZARD_TEST                 1001
+#define IDC_WIZARD_OUTPUT               1123
+#define IDC_WIZARD_SPEAKER_VOLUME       1124
+#define IDC_WIZARD_INPUT                1000
+#define IDC_WIZARD_MIC_VOLUME           1019
+#define IDC_WIZARD_RECORD               1125
+#define IDC_WIZARD_PLAY                 1126
+
 // Controls of the sign-in window (dialog 211)
 #define IDC_ACCOUNT                     1020
 #define IDC_PIN                         1021

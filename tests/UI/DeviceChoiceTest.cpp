@@ -7,30 +7,6 @@
 
 namespace {
 
-struct PreselectCase {
-  std::vector<std::string> names;
-  std::string defaultName;
-  int chosen;
-};
-
-class Preselect : public testing::TestWithParam<PreselectCase> {};
-
-TEST_P(Preselect, ChoosesTheLastDeviceNamedAsTheDefault) {
-  const PreselectCase& c = GetParam();
-  EXPECT_EQ(PreselectDevice(c.names, c.defaultName), c.chosen);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, Preselect,
-    testing::Values(PreselectCase{{"Speakers", "USB Phone"}, "USB Phone", 1},
-                    PreselectCase{{"Speakers", "USB Phone"}, "usb phone", 1},
-                    // Two devices of the default's name: the later one.
-                    PreselectCase{{"Headset", "Speakers", "Headset"}, "headset", 2},
-                    PreselectCase{{"Speakers", "USB Phone"}, "Gone", 0},
-                    PreselectCase{{"Speakers", "USB Phone"}, "", 0},
-                    PreselectCase{{"Speakers"}, "Speakers ", 0},
-                    PreselectCase{{}, "Speakers", 0}));
-
 // Records what applying a choice did, in order.
 class Recorder : public DeviceChangeSteps {
 public:

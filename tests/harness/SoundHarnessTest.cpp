@@ -1,8 +1,14 @@
 // The sound setup that audio tests stand on: PortAudio's default devices are ALSA's file
 // device (natively directly, under Wine through Wine's wave devices), playback lands in
 // $QUILLORA_PLAYBACK_FILE, capture comes from $QUILLORA_CAPTURE_FILE, and both keep real time;
-// a duplex stream, as the sound-card driver opens, hands on the capture file whole.
+// a duplex stream, as the sound-card driver opens, hands on the capture file whole. Under
+// Wine a second output device takes any format into the same playback file.
 #include <portaudio.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <mmsystem.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -161,3 +167,54 @@ TEST_F(SoundHarness, DuplexStreamCapturesFileWhole) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+// 22050 Hz stereo (the tuning wizard's test sound) on the converting device comes out as
+// 8000 Hz mono in the playback file, the channels averaged.
+TEST_F(SoundHarness, AnyFormatDeviceConvertsIntoThePlaybackFile) {
+  std::remove(playback_path_.c_str());
+  UINT device = WAVE_MAPPER;
+  for (UINT i = 0; i < waveOutGetNumDevs(); ++i) {
+    WAVEOUTCAPSA caps = {};
+    if (waveOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+        std::string(caps.szPname) == "Out: quillora_any_format")
+      device = i;
+  }
+  ASSERT_NE(device, WAVE_MAPPER) << "Wine lists no device \"Out: quillora_any_format\"";
+
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+  std::vector<int16_t> stereo;
+  // One second of 1000 Hz (Tone counts 8000 samples a second) on the left channel, the
+  // right silent: averaged to half the tone.
+  for (int16_t v : Tone(1000 * 8000.0 / 22050, 22050, 16000)) {
+    stereo.push_back(v);
+    stereo.push_back(0);
+  }
+  HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HWAVEOUT out = nullptr;
+  ASSERT_EQ(waveOutOpen(&out, device, &format, reinterpret_cast<DWORD_PTR>(done), 0,
+                        CALLBACK_EVENT),
+            MMSYSERR_NOERROR);
+  WAVEHDR header = {};
+  header.lpData = reinterpret_cast<LPSTR>(stereo.data());
+  header.dwBufferLength = static_cast<DWORD>(stereo.size() * sizeof stereo[0]);
+  ASSERT_EQ(waveOutPrepareHeader(out, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &header, sizeof header), MMSYSERR_NOERROR);
+  for (int i = 0; i < 100 && !(header.dwFlags & WHDR_DONE); ++i)
+    WaitForSingleObject(done, 100);
+  EXPECT_TRUE(header.dwFlags & WHDR_DONE);
+  waveOutReset(out);
+  waveOutUnprepareHeader(out, &header, sizeof header);
+  waveOutClose(out);
+  CloseHandle(done);
+
+  const std::vector<int16_t> got = ReadRaw(playback_path_);
+  ASSERT_GE(got.size(), 7200u) << "playback file holds " << got.size() << " samples";
+  size_t first = 0;
+  while (first < got.size() && std::abs(got[first]) < 1000) ++first;
+  ASSERT_LE(first + 4000, got.size());
+  // In short blocks: the converter's rate ratio is not exact, the pitch a little off.
+  EXPECT_GT(WeakestToneShare(&got[first + 400], 3200, 1000), 0.8);
+  EXPECT_NEAR(Rms(&got[first + 400], 3200), 8000 / std::sqrt(2.0), 1000);
+}
+#endif
