@@ -59,7 +59,7 @@ class WebServiceWineTest : public ::testing::Test {
     g_CallRecordForm = openutils::WebForm();
   }
   void TearDown() override {
-    server.Stop();
+    EXPECT_TRUE(server.Stop()) << "the web server did not end";
     g_Contacts.Clear();
     g_Groups.Clear();
   }
@@ -208,7 +208,7 @@ TEST_F(WebServiceWineTest, SilentServerIsWaitedFor) {
 }
 
 TEST_F(WebServiceWineTest, NoServerIsNoReply) {
-  server.Stop();
+  ASSERT_TRUE(server.Stop()) << "the web server did not end";
   EXPECT_FALSE(RequestAccountCheck("1001", "88"));
   EXPECT_FALSE(FetchContacts());
   EXPECT_FALSE(RequestDeleteGroup(0));
