@@ -192,10 +192,13 @@ bool PressKey(HWND control, WORD vk) {
   DesktopLock lock;
   if (!lock.Held()) return false;
   if (control && !Focus(control)) return false;
-  AgentSession agent(control ? control : GetForegroundWindow());
+  HWND target = control ? control : GetForegroundWindow();
+  AgentSession agent(target);
   if (!agent.Box()) return false;
   const LONG before = agent.Box()->keyUps;
-  return SendKey(vk, false) && SendKey(vk, true) && agent.WaitCount(&AgentMailbox::keyUps, before, 1);
+  // A key that closes the window (Esc) leaves its key-up untaken: its going counts as taken.
+  return SendKey(vk, false) && SendKey(vk, true) &&
+         WaitUntil([&] { return agent.Box()->keyUps - before >= 1 || !IsWindow(target); });
 }
 
 bool PressAltKey(HWND top, WORD vk) {

@@ -146,7 +146,7 @@ bool PostButtonClick(HWND button);
 // Real keystrokes to a control, focused first (null: to whatever has the focus now, e.g. an
 // open menu). Characters go as the key that types them (with Shift where needed).
 bool Type(HWND control, const std::string& text);
-bool PressKey(HWND control, WORD vk);
+bool PressKey(HWND control, WORD vk);  // returns once taken, or once the window is gone
 // A key with Alt held (Alt+F4) to a top-level window brought to front; it returns once the
 // window took the keys or is gone.
 bool PressAltKey(HWND top, WORD vk);
