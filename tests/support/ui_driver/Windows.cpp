@@ -151,6 +151,10 @@ int MenuItemState(HWND window, HMENU menu, UINT item, UINT byFlag) {
   return AgentSession(window).MenuState(menu, item, byFlag);
 }
 
+bool SetProgramSpeakersVolume(HWND window, DWORD value) {
+  return AgentSession(window).SetSpeakersVolume(value) > 0;
+}
+
 HMENU WindowMenu(HWND top) { return GetMenu(top); }
 
 HWND WaitPopupMenuWindow(DWORD pid, DWORD timeoutMs) {

@@ -167,6 +167,14 @@ HMENU WindowMenu(HWND top);
 HWND WaitPopupMenuWindow(DWORD pid, DWORD timeoutMs = kWait);
 HMENU PopupMenu(HWND popupWindow);
 
+// ---- Sound levels
+
+// Sets the speakers' volume a program sees, in the mixer control's own units (0 to 65535
+// under Wine), as the user would in the system's mixer. Wine keeps a process's mixer levels to
+// itself, so the agent sets it inside the program (window: one of its windows). True when a
+// control was set. (Wine's recording level set this way does not reach what the program reads.)
+bool SetProgramSpeakersVolume(HWND window, DWORD value);
+
 // ---- Window shape
 
 struct Region {
