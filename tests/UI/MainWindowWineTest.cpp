@@ -257,4 +257,47 @@ TEST_F(MainWindow, KeypadDocksRightAndMovesLeftNearTheScreensEdge) {
   })) << k.left << "," << k.top;
 }
 
+// The speakers' volume changed outside the dialer (in the system's mixer) is found at the
+// next activation change: the slider moves to it, the speaker mute lifts, and the number field
+// has the focus. (The recording level cannot be changed from outside under Wine.)
+TEST_F(MainWindow, ReactivationShowsTheSpeakersVolumeChangedOutside) {
+  Program dialer;
+  HWND main = Start(dialer);
+  ASSERT_NE(main, nullptr);
+  HWND mute = FindControl(main, IDC_MUTE_SPEAKER);
+  HWND slider = FindControl(main, IDC_SPEAKER_SLIDER);
+  ASSERT_TRUE(Click(mute));
+  ASSERT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_CHECKED; }));
+  ASSERT_TRUE(ParkCursor());
+  // Muted, the thumb stands on the left stop.
+  const Image muted = CaptureClient(slider);
+  ASSERT_FALSE(muted.Empty());
+  SaveScreenshot(muted, "MainWindow", "speaker-slider-muted");
+
+  // Half (32768 of 65535): the slider's 32768 of 65530, its thumb at 27.
+  ASSERT_TRUE(SetProgramSpeakersVolume(main, 32768));
+  ASSERT_TRUE(Click(FindControl(main, IDC_MINIMIZE)));
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(main) != FALSE; }));
+  PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);  // as the taskbar does
+  ASSERT_TRUE(WaitUntil([&] { return !IsIconic(main); }));
+  ASSERT_TRUE(BringToFront(main));
+
+  EXPECT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_UNCHECKED; }))
+      << "the speaker mute did not lift";
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(main) == FindControl(main, IDC_NUMBER); }));
+  ASSERT_TRUE(ParkCursor());
+  // The thumb's new place: the first column right of where it stood that changed.
+  const auto thumbAt = [&](const Image& now) {
+    for (int x = 8; x < now.width; ++x)
+      for (int y = 0; y < now.height; ++y)
+        if (now.At(x, y) != muted.At(x, y)) return x;
+    return -1;
+  };
+  Image moved;
+  EXPECT_TRUE(WaitCapture(slider, true, [&](const Image& i) { return thumbAt(i) == 27; }, moved))
+      << thumbAt(moved);
+  SaveScreenshot(moved, "MainWindow", "speaker-slider-outside");
+  SaveScreenshot(CaptureWindow(main), "MainWindow", TestName());
+}
+
 }  // namespace
