@@ -101,16 +101,18 @@ LRESULT Read(HWND window, UINT msg, const char* what, WPARAM wp = 0, LPARAM lp =
 }  // namespace
 
 std::optional<std::string> TryText(HWND window) {
-  // Room to spare: the text may grow between the two messages, and a cut one reads as
-  // a text the window never showed.
-  const std::optional<LRESULT> len = Send(window, WM_GETTEXTLENGTH);
-  if (!len) return std::nullopt;
-  std::string text(std::max<size_t>(size_t(*len) + 1, 4096), '\0');
-  const std::optional<LRESULT> got =
-      Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  if (!got) return std::nullopt;
-  text.resize(size_t(*got));
-  return text;
+  // One message, so the text read is the one shown at one moment: between a length and a
+  // text message the program may change it (a status shown for a second, then emptied).
+  for (size_t room = 4096;; room *= 16) {
+    std::string text(room, '\0');
+    const std::optional<LRESULT> got =
+        Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    if (!got) return std::nullopt;
+    if (size_t(*got) + 1 < room || room >= (size_t(1) << 24)) {
+      text.resize(std::min(size_t(*got), room));
+      return text;
+    }
+  }
 }
 
 std::string Text(HWND window) {
