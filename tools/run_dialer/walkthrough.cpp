@@ -30,6 +30,7 @@
 
 #include "resource.h"
 #include "ui_driver.h"
+#include "whole_number.h"
 
 using namespace ui_driver;
 
@@ -57,9 +58,9 @@ __attribute__((format(gnu_printf, 1, 2))) void Say(const char* format, ...) {
   Say("%s", what.c_str());
   // What the dialer shows instead, e.g. a message box.
   for (HWND top : pid ? TopWindows(pid) : std::vector<HWND>{}) {
-    Say("  window \"%s\" (%s)", Text(top).c_str(), ClassName(top).c_str());
+    Say("  window \"%s\"", TryText(top).value_or("").c_str());
     for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      const std::string text = Text(c);
+      const std::string text = TryText(c).value_or("");
       const bool readable = !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
         return ch >= ' ' && ch <= '~';
       });
@@ -89,8 +90,15 @@ bool Parse(int argc, char** argv, Options& o) {
 
 double Ms(ULONGLONG from) { return double(GetTickCount64() - from); }
 
-void SetText(HWND control, const std::string& text) {
-  Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+// As a user types it: the caret to the end, the field's text rubbed out, the new typed.
+bool TypeInto(HWND field, const std::string& text) {
+  return PressKey(field, VK_END) && Type(field, std::string(40, '\b') + text);
+}
+
+// A balance the web service sent: digits with a decimal point, not the "-" shown before.
+bool IsAmount(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(text[0]));
 }
 
 void Shot(HWND window, const Options& o, const char* name, DWORD pid) {
@@ -101,14 +109,6 @@ void Shot(HWND window, const Options& o, const char* name, DWORD pid) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Whether the text holds the PIN as a number of its own (not inside a longer one).
-bool ShowsPin(const std::string& text, const std::string& pin) {
-  const auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
-  for (size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at + 1))
-    if (!(at > 0 && digit(at - 1)) && !digit(at + pin.size())) return true;
-  return false;
 }
 
 // ---- The dialer's threads, for the figures: where each starts and what processor time
@@ -207,7 +207,7 @@ void PauseSignedIn(const Program& dialer) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Walk(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
     std::printf("usage: dialer_walkthrough --dialer EXE --account A --pin P --number N "
@@ -225,14 +225,13 @@ int main(int argc, char** argv) {
   HWND account = WaitControl(login, IDC_ACCOUNT), pin = WaitControl(login, IDC_PIN);
   HWND loginButton = WaitControl(login, IDC_LOGIN);
   if (!account || !pin || !loginButton) Fail("the sign-in window lacks its fields", pid);
-  SetText(account, o.account);
-  SetText(pin, o.pin);
+  if (!TypeInto(account, o.account) || !TypeInto(pin, o.pin)) Fail("could not type into the sign-in window", pid);
   // The screenshot shows the PIN field: it must show no digit of it.
-  if (Send(pin, EM_GETPASSWORDCHAR) == 0) Fail("the PIN field shows what is typed", pid);
+  if (Send(pin, EM_GETPASSWORDCHAR).value_or(0) == 0) Fail("the PIN field shows what is typed", pid);
   Shot(login, o, "sign-in.png", pid);
 
   const ULONGLONG loginAt = GetTickCount64();
-  PostButtonClick(loginButton);
+  if (!Click(loginButton)) Fail("could not click Login", pid);
   HWND main = nullptr, user = nullptr, balance = nullptr;
   const bool signedIn = WaitUntil([&] {
     if (IsWindow(login) || !dialer.Running()) return false;
@@ -240,7 +239,7 @@ int main(int argc, char** argv) {
     user = main ? FindControl(main, IDC_USERNAME) : nullptr;
     balance = main ? FindControl(main, IDC_BALANCE) : nullptr;
     return main && Enabled(main) && user && Text(user) == o.account && balance &&
-           !Text(balance).empty();
+           IsAmount(Text(balance));
   });
   if (!signedIn) Fail("not signed in", pid);
   Say("signed in %.0f ms after Login (balance %s)", Ms(loginAt), Text(balance).c_str());
@@ -252,8 +251,7 @@ int main(int argc, char** argv) {
   HWND callTime = WaitControl(main, IDC_CALL_TIME), close = WaitControl(main, IDC_CLOSE_APP);
   if (!number || !dial || !clear || !status || !callTime || !close)
     Fail("the main window lacks its call controls", pid);
-  SetText(number, o.number);
-  PostButtonClick(dial);
+  if (!TypeInto(number, o.number) || !Click(dial)) Fail("could not dial", pid);
   if (!WaitUntil([&] { return Text(status) == "Call Accepted"; }))
     Fail("the call to " + o.number + " was not answered", pid);
   // The call-time label counts the minute in progress: "00:01" once the timer runs.
@@ -267,16 +265,28 @@ int main(int argc, char** argv) {
             o.seconds * 1000 + kWait);
   if (Text(status) != "Call Accepted") Fail("the call ended by itself", pid);
 
-  PostButtonClick(clear);
+  if (!Click(clear)) Fail("could not click Clear", pid);
   if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) Fail("no hang-up", pid);
   // Read before the close, which empties the log.
   const std::string logPath = o.dialer.substr(0, o.dialer.rfind('.')) + "_log.txt";
   const std::string log = ReadFile(logPath);
-  if (ShowsPin(log, o.pin)) Fail("the PIN shows in " + logPath, pid);
+  if (whole_number::Holds(log, o.pin)) Fail("the PIN shows in " + logPath, pid);
   Say("the dialer's log (%zu bytes) does not show the PIN", log.size());
-  PostButtonClick(close);
+  if (!Click(close)) Fail("could not click Close", pid);
   DWORD code = 0;
   if (!dialer.WaitExit(kWait, &code)) Fail("the dialer did not end by its Close button", pid);
-  Say("hung up; the dialer closed with exit code %lu", static_cast<unsigned long>(code));
+  // The Close button ends the dialer with its own id as the exit code.
+  if (code != IDC_CLOSE_APP)
+    Fail("the dialer closed with exit code " + std::to_string(code) + ", not " +
+         std::to_string(IDC_CLOSE_APP));
+  Say("hung up; the dialer closed by its Close button");
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Walk(argc, argv);
+  } catch (const ReadError& e) {
+    Fail(std::string("a read failed: ") + e.what());
+  }
 }

@@ -125,14 +125,14 @@ TEST_F(TrackSliderTest, MutedSpeakerKeepsTheLevelButLeavesTheMixer) {
   g_bSpeakerMuted = true;
   Mouse(WM_LBUTTONDOWN, 30);
   Mouse(WM_LBUTTONUP, 30);
-  EXPECT_EQ(g_nSpeakerVolume, ValueFromPos({63, 6, 65530}, 27));
+  EXPECT_EQ(g_nSpeakerVolume, 29488);  // thumb at 27: trunc(27 * 65530 / 60)
   EXPECT_EQ(MixerVolume(), 1000u);
 
   g_bSpeakerMuted = false;
   Mouse(WM_LBUTTONDOWN, 40);
   Mouse(WM_LBUTTONUP, 40);
   EXPECT_EQ(MixerVolume(), static_cast<DWORD>(g_nSpeakerVolume));
-  EXPECT_EQ(g_nSpeakerVolume, ValueFromPos({63, 6, 65530}, 37));
+  EXPECT_EQ(g_nSpeakerVolume, 40410);  // thumb at 37
 }
 
 TEST_F(TrackSliderTest, DraggingSnapsAtTheEndsAndStopsShortOfTheRightEdge) {

@@ -1,5 +1,6 @@
 #include "WebServerProcess.h"
 
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 
@@ -96,22 +97,26 @@ bool WebServerProcess::Start() {
   return true;
 }
 
-void WebServerProcess::Stop() {
+WebServerProcess::~WebServerProcess() {
+  const int port = m_port;
+  EXPECT_TRUE(Stop()) << "the web server on port " << port << " did not end";
+}
+
+bool WebServerProcess::Stop() {
   if (m_port == 0)
-    return;
+    return true;
   // The server ends by itself once its port file is gone. Under Wine a Unix program has no
   // process handle to wait on; its port, refused, tells that it has ended.
   DeleteFileA(m_portFileDos.c_str());
+  bool closed = false;
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) == 0) {
-    bool closed = false;
     for (int i = 0; i < 500 && !(closed = PortClosed(m_port)); ++i)
       Sleep(20);
-    if (!closed)
-      std::fprintf(stderr, "web server on port %d did not end\n", m_port);
     WSACleanup();
   }
   m_port = 0;
+  return closed;
 }
 
 std::string WebServerProcess::Base() const {

@@ -8,13 +8,15 @@
 class WebServerProcess {
  public:
   WebServerProcess() = default;
-  ~WebServerProcess() { Stop(); }
+  // A server that does not stop fails the test that ran it.
+  ~WebServerProcess();
   WebServerProcess(const WebServerProcess&) = delete;
   WebServerProcess& operator=(const WebServerProcess&) = delete;
 
   // False with a reason in Error() when the server could not be started.
   bool Start();
-  void Stop();
+  // True once it has ended (its port refused), or when it was not running.
+  [[nodiscard]] bool Stop();
   int Port() const { return m_port; }
   // "http://127.0.0.1:<port>/"
   std::string Base() const;

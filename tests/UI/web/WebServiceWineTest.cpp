@@ -57,7 +57,7 @@ class WebServiceWineTest : public ::testing::Test {
     g_CallRecordForm = openutils::WebForm();
   }
   void TearDown() override {
-    server.Stop();
+    EXPECT_TRUE(server.Stop()) << "the web server did not end";
     g_Contacts.Clear();
     g_Groups.Clear();
   }
@@ -207,7 +207,7 @@ TEST_F(WebServiceWineTest, SilentServerIsWaitedFor) {
 }
 
 TEST_F(WebServiceWineTest, NoServerIsNoReply) {
-  server.Stop();
+  ASSERT_TRUE(server.Stop()) << "the web server did not end";
   EXPECT_FALSE(RequestAccountCheck(who, "88"));
   EXPECT_FALSE(FetchContacts(who, g_Contacts));
   EXPECT_FALSE(RequestDeleteGroup(who, g_Groups, 0));

@@ -85,6 +85,7 @@ DesktopLock::~DesktopLock() {
 bool BringToFront(HWND top) {
   top = Root(top);
   DesktopLock lock;
+  if (!lock.Held()) return false;
   SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return WaitUntil([&] {
     if (GetForegroundWindow() == top) return true;
@@ -95,6 +96,7 @@ bool BringToFront(HWND top) {
 
 bool Focus(HWND control) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (!BringToFront(control)) return false;
   if (FocusedWindow(control) == control) return true;
   const DWORD target = GetWindowThreadProcessId(control, nullptr);
@@ -113,6 +115,7 @@ POINT Centre(HWND window) {
 
 bool MouseMove(HWND window, POINT client) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return BringToFront(window) && MoveCursor(window, client);
 }
 
@@ -120,6 +123,7 @@ bool MouseMove(HWND window, POINT client) {
 // has taken it from its queue, so that nobody else's window or focus gets it meanwhile.
 bool MouseButton(HWND window, POINT client, bool down) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   AgentSession agent(window);
   if (!agent.Box() || !MouseMove(window, client)) return false;
   volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
@@ -133,6 +137,7 @@ bool MouseUp(HWND window, POINT client) { return MouseButton(window, client, fal
 
 bool Click(HWND window, POINT client) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return MouseDown(window, client) && MouseUp(window, client);
 }
 
@@ -140,6 +145,7 @@ bool Click(HWND window) { return Click(window, Centre(window)); }
 
 bool ParkCursor() {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return SetCursorPos(0, 0) && WaitUntil([] {
     POINT now{};
     return GetCursorPos(&now) && now.x == 0 && now.y == 0;
@@ -158,6 +164,7 @@ bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) 
 // has taken every key-up from its queue.
 bool Type(HWND control, const std::string& text) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (control && !Focus(control)) return false;
   AgentSession agent(control ? control : GetForegroundWindow());
   if (!agent.Box()) return false;
@@ -183,15 +190,20 @@ bool Type(HWND control, const std::string& text) {
 
 bool PressKey(HWND control, WORD vk) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (control && !Focus(control)) return false;
-  AgentSession agent(control ? control : GetForegroundWindow());
+  HWND target = control ? control : GetForegroundWindow();
+  AgentSession agent(target);
   if (!agent.Box()) return false;
   const LONG before = agent.Box()->keyUps;
-  return SendKey(vk, false) && SendKey(vk, true) && agent.WaitCount(&AgentMailbox::keyUps, before, 1);
+  // A key that closes the window (Esc) leaves its key-up untaken: its going counts as taken.
+  return SendKey(vk, false) && SendKey(vk, true) &&
+         WaitUntil([&] { return agent.Box()->keyUps - before >= 1 || !IsWindow(target); });
 }
 
 bool PressAltKey(HWND top, WORD vk) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (!BringToFront(top)) return false;
   AgentSession agent(top);
   if (!agent.Box()) return false;
