@@ -65,6 +65,18 @@ StateReaction ReactToState(int state, bool loggedOut, bool callShown, bool callE
   return StateReaction::IncomingIgnored;
 }
 
+DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown) {
+  DelayedResetSteps steps{};
+  steps.stopCallTimer = (pending & kDisconnectResetPending) != 0;
+  // A call that began within the second keeps its status line and buttons.
+  if (callShown)
+    return steps;
+  steps.clearStatus = true;
+  steps.clearLook = (pending & kDisconnectResetPending) != 0;
+  steps.enableCallButton = true;
+  return steps;
+}
+
 std::string WithoutSecret(const std::string& dialString) {
   size_t colon = dialString.find(':');
   if (colon == std::string::npos)
