@@ -67,10 +67,11 @@ StateReaction ReactToState(int state, bool loggedOut, bool callShown, bool callE
 
 DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown) {
   DelayedResetSteps steps{};
-  steps.stopCallTimer = (pending & kDisconnectResetPending) != 0;
-  // A call that began within the second keeps its status line and buttons.
+  // A call that began within the second keeps its call timer, call time, status line and
+  // buttons.
   if (callShown)
     return steps;
+  steps.stopCallTimer = (pending & kDisconnectResetPending) != 0;
   steps.clearStatus = true;
   steps.clearLook = (pending & kDisconnectResetPending) != 0;
   steps.enableCallButton = true;
