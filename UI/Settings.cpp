@@ -61,35 +61,37 @@ void LoadFlag(HKEY key, const char* name, int& flag) {
     flag = static_cast<int>(value);
 }
 
-// The protected binary form, or a plain string left by an earlier version.
-void LoadPin(HKEY key) {
+// The protected binary form, or a plain string left by an earlier version; true for the
+// plain one, which the caller stores again protected.
+bool LoadPin(HKEY key) {
   DWORD type = 0;
   DWORD size = 0;
   LONG rc = RegQueryValueExA(key, "Password", nullptr, &type, nullptr, &size);
   if (rc == ERROR_FILE_NOT_FOUND) {
     g_szPin[0] = '\0';
-    return;
+    return false;
   }
   if (rc != ERROR_SUCCESS)
-    return;
+    return false;
   if (type == REG_SZ) {
     LoadText(key, "Password", g_szPin);
-    return;
+    return true;
   }
   if (type != REG_BINARY)
-    return;
+    return false;
   std::vector<unsigned char> sealed(size);
   if (RegQueryValueExA(key, "Password", nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS)
-    return;
+    return false;
   if (size == 0) {
     g_szPin[0] = '\0';  // saved while "Remember my PIN" was off
-    return;
+    return false;
   }
   char pin[kUserTextChars + 1];
   if (UnprotectPin(sealed.data(), size, pin, kUserTextChars)) {
     std::memcpy(g_szPin, pin, std::strlen(pin) + 1);
     SecureZeroMemory(pin, sizeof pin);
   }
+  return false;
 }
 
 // Never in clear: when the PIN is not to be remembered, or cannot be protected, the stored
@@ -116,9 +118,13 @@ bool UserDetailsSettings::LoadUserDetails(const char* keyPath, const char*, HKEY
     return false;
   LoadText(key, "UserName", g_szAccount);
   LoadText(key, "ServerIP", g_szServer);
-  LoadPin(key);
+  bool plainPin = LoadPin(key);
   LoadFlag(key, "AutomaticSignin", g_bAutoSignin);
   LoadFlag(key, "RememberPassword", g_bRememberPin);
+  // A PIN left in clear by an earlier version does not wait for the next sign-in.
+  RegKey writable;
+  if (plainPin && writable.CreateForWriting(root, keyPath))
+    SavePin(writable);
   return true;
 }
 
