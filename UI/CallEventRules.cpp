@@ -65,6 +65,19 @@ StateReaction ReactToState(int state, bool loggedOut, bool callShown, bool callE
   return StateReaction::IncomingIgnored;
 }
 
+DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown) {
+  DelayedResetSteps steps{};
+  // A call that began within the second keeps its call timer, call time, status line and
+  // buttons.
+  if (callShown)
+    return steps;
+  steps.stopCallTimer = (pending & kDisconnectResetPending) != 0;
+  steps.clearStatus = true;
+  steps.clearLook = (pending & kDisconnectResetPending) != 0;
+  steps.enableCallButton = true;
+  return steps;
+}
+
 std::string WithoutSecret(const std::string& dialString) {
   size_t colon = dialString.find(':');
   if (colon == std::string::npos)

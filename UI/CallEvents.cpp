@@ -37,7 +37,6 @@ std::deque<QueuedEvent> g_queue;
 // UI thread only.
 bool g_delivering;
 bool g_callEndSeen;  // the shown call's end was announced; a freed slot is only its echo
-enum DelayedReset { kRemoteReset = 1, kDisconnectReset = 2 };
 int g_pendingResets;
 
 Logger& Log() {
@@ -71,22 +70,21 @@ void RefreshBalanceLater() {
 
 void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   KillTimer(hwnd, id);
-  int pending = g_pendingResets;
+  DelayedResetSteps steps = StepsOfDelayedReset(g_pendingResets, g_bInCall || g_bIncoming);
   g_pendingResets = 0;
-  if (pending & kDisconnectReset) {
+  if (steps.stopCallTimer) {
     StopCallTimer();
     RefreshBalanceLater();
   }
-  // A call that began within the second keeps its status line and buttons.
-  if (g_bInCall || g_bIncoming)
-    return;
-  SetStatusText("");
-  if (pending & kDisconnectReset)
+  if (steps.clearStatus)
+    SetStatusText("");
+  if (steps.clearLook)
     SetClearButtonLook(kClearLook);
-  EnableCallButton(true);
+  if (steps.enableCallButton)
+    EnableCallButton(true);
 }
 
-void FinishResetLater(DelayedReset reset) {
+void FinishResetLater(int reset) {
   g_pendingResets |= reset;
   SetTimer(g_hMainWnd, kResetDelayTimer, kResetDelayMs, FinishReset);
 }
@@ -103,7 +101,7 @@ void ResetAfterRemoteEnd() {
   SetClearButtonLook(kClearLook);
   StopRingAnimation();
   SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
-  FinishResetLater(kRemoteReset);
+  FinishResetLater(kRemoteResetPending);
 }
 
 // The call was lost: hang it up here as well.
@@ -116,7 +114,7 @@ void ResetAfterDisconnect() {
   SetStatusText("Disconnecting");
   voip_hangup_selected_call();
   StopVoiceEngine();
-  FinishResetLater(kDisconnectReset);
+  FinishResetLater(kDisconnectResetPending);
 }
 
 DWORD WINAPI RingAnimationThread(LPVOID stopEvent) {

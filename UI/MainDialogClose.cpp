@@ -27,8 +27,9 @@ constexpr DWORD kHangupWaitMs = 1000;
 constexpr char kSearchPage[] = "search.htm";
 }  // namespace
 
-// Enter with the focus outside the number field. The Dial button is no default button, so
-// nothing is meant by it: ending the program here would skip the hang-up and every save.
+// Enter presses the default button, Dial (1016), and does nothing while Dial is disabled:
+// IDOK comes only from another program. Ending the program for it would skip the hang-up
+// and every save.
 LRESULT MainDialog::OnOK(WindowMessage&) {
   return 0;
 }

@@ -159,7 +159,8 @@ void SkinButton::DrawItem(const DRAWITEMSTRUCT& item) {
   const int oldMode = SetBkMode(item.hDC, TRANSPARENT);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_hwnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(item.hDC, font) : nullptr;
-  DrawTextA(item.hDC, caption, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextA(item.hDC, caption, -1, &textRect,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (oldFont)
     SelectObject(item.hDC, oldFont);
   SetBkMode(item.hDC, oldMode);

@@ -121,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
         // ... but a time-out the engine decided on its own brings the window back.
         StateCase{VOIP_CALL_SELECTED, false, true, false, StateReaction::EndedByEngine}));
 
+struct DelayedCase {
+  int pending;
+  bool callShown;
+  DelayedResetSteps steps;  // stopCallTimer, clearStatus, clearLook, enableCallButton
+};
+
+class DelayedReset : public testing::TestWithParam<DelayedCase> {};
+
+TEST_P(DelayedReset, Steps) {
+  const DelayedCase& c = GetParam();
+  DelayedResetSteps steps = StepsOfDelayedReset(c.pending, c.callShown);
+  EXPECT_EQ(steps.stopCallTimer, c.steps.stopCallTimer);
+  EXPECT_EQ(steps.clearStatus, c.steps.clearStatus);
+  EXPECT_EQ(steps.clearLook, c.steps.clearLook);
+  EXPECT_EQ(steps.enableCallButton, c.steps.enableCallButton);
+}
+
+constexpr int kBoth = kRemoteResetPending | kDisconnectResetPending;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pending, DelayedReset,
+    testing::Values(
+        DelayedCase{kRemoteResetPending, false, {false, true, false, true}},
+        DelayedCase{kDisconnectResetPending, false, {true, true, true, true}},
+        DelayedCase{kBoth, false, {true, true, true, true}},
+        // A call placed, answered or ringing within the second is left alone: its call timer
+        // runs on and no balance refresh resets its call time.
+        DelayedCase{kRemoteResetPending, true, {false, false, false, false}},
+        DelayedCase{kDisconnectResetPending, true, {false, false, false, false}},
+        DelayedCase{kBoth, true, {false, false, false, false}}));
+
 struct SecretCase {
   const char* dial;
   const char* logged;

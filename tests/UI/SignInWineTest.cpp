@@ -113,6 +113,9 @@ TEST_F(SignIn, RefusalsLeaveTheWindowReadyForAnotherTry) {
        "Your PIN cannot contain the characters \":\", \"@\" or \"/\". Please check your PIN."},
       {"1001", "4826@x", "Login",
        "Your PIN cannot contain the characters \":\", \"@\" or \"/\". Please check your PIN."},
+      {"10/01", kPin, "Login",
+       "Your account number cannot contain the characters \":\", \"@\" or \"/\". Please check "
+       "your account number."},
   };
   HWND signIn = dialer_.Start();
   ASSERT_NE(signIn, nullptr);
@@ -195,6 +198,63 @@ TEST_F(SignIn, UnreachableWebServiceIsARequestNotSent) {
   ASSERT_TRUE(dialer_.WaitMessageBox(box));
   EXPECT_EQ(box.caption, "Error");
   EXPECT_EQ(box.text, "Login request could not be sent");
+}
+
+// Started from a folder whose path the system's code page cannot hold, the dialer would
+// read "Phone.ini" from a mangled path (so from nowhere, and sign in to the built-in
+// server): it says so and does not start.
+TEST_F(SignIn, ProgramFolderThatCannotBeReadRefusesToStart) {
+  // Thai and Chinese: no single-byte or East Asian code page holds both.
+  const std::wstring name = L"\u0E01\u4E2D";
+  BOOL lossy = FALSE;
+  if (GetACP() == CP_UTF8 ||
+      (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr,
+                           &lossy) > 0 &&
+       !lossy))
+    GTEST_SKIP() << "the code page holds the folder's name";
+  std::wstring runFolder(dialer_.Folder().begin(), dialer_.Folder().end());
+  std::wstring folder = runFolder + L"\\" + name;
+  std::wstring exe = folder + L"\\quilloraMain.exe";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((runFolder + L"\\quilloraMain.exe").c_str(), exe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((runFolder + L"\\Phone.ini").c_str(), (folder + L"\\Phone.ini").c_str(),
+                        FALSE));
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::wstring command = L"\"" + exe + L"\"";
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.c_str(), &startup, &process));
+  HWND box = nullptr;
+  bool refused = WaitUntil([&] {
+    for (HWND w : TopWindows(process.dwProcessId))
+      if (FindControl(w, 0xFFFF))
+        return (box = w) != nullptr;
+    return false;
+  });
+  bool started = FindSignInWindow(process.dwProcessId) != nullptr;
+  std::string text = refused ? Text(FindControl(box, 0xFFFF)) : "";
+  if (refused) {
+    EXPECT_EQ(Text(box), "quillora");
+    EXPECT_EQ(text,
+              "quillora cannot read the path of the folder it was started from, so it cannot "
+              "find its settings file \"Phone.ini\".\n\nPlease install quillora in a folder "
+              "whose path holds only characters of the system's language.");
+    SaveScreenshot(CaptureWindow(box), "SignIn", "folder-unreadable");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  DWORD code = 0;
+  bool ended = WaitForSingleObject(process.hProcess, kWait) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(process.hProcess, &code);
+  if (!ended)
+    TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(refused) << (started ? "the dialer started" : "no message came");
+  EXPECT_FALSE(started);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 1u);
 }
 
 // With the PIN remembered and automatic sign-in stored, the caption counts down and Login

@@ -139,6 +139,12 @@ class WebServerTest(unittest.TestCase):
         self.assertGreater(len(body), 1000)
         fault("silent", seconds="1")
         self.assertEqual(self.get("contact.php", con="getbalance", acc="1001"), (200, "12.50"))
+        url = self.base + "contact.php?con=getbalance&acc=1001"
+        with urllib.request.urlopen(url, timeout=30) as r:
+            self.assertEqual(r.headers["Cache-Control"], "no-store")
+        fault("cacheable")
+        with urllib.request.urlopen(url, timeout=30) as r:
+            self.assertEqual((r.read(), r.headers["Cache-Control"]), (b"12.50", "max-age=3600"))
         fault("none")
         self.assertEqual(self.get("_test/fault", mode="bogus")[0], 400)
         with open(os.path.join(self.dir.name, "requests.log")) as log:

@@ -18,6 +18,7 @@ at run time; mode=none ends them):
   error    an HTML error page with status 500 in place of the reply
   long     the reply followed by filler, several kilobytes in all
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
+  cacheable  the normal reply, marked as one a client may keep for an hour
 
 Run:  python3 tools/web_server/web_server.py --port 7878
 Tests start it with --port 0 --port-file FILE: the chosen port is written to FILE,
@@ -35,7 +36,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SEPARATORS = set(",|;")
-FAULT_MODES = ("none", "pieces", "error", "long", "silent")
+FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable")
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS accounts (
@@ -283,13 +284,17 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(self.server.faults.seconds)
         if mode == "long":
             body += "#" * 6000
-        self.reply(200, body, "text/html" if page else "text/plain", pieces=(mode == "pieces"))
+        self.reply(200, body, "text/html" if page else "text/plain", pieces=(mode == "pieces"),
+                   cacheable=(mode == "cacheable"))
 
-    def reply(self, status, body, content_type, pieces=False):
+    def reply(self, status, body, content_type, pieces=False, cacheable=False):
         data = body.encode("latin-1", "replace")
         self.send_response(status)
         self.send_header("Content-Type", content_type + "; charset=iso-8859-1")
-        self.send_header("Cache-Control", "no-store")
+        if cacheable:
+            self.send_header("Cache-Control", "max-age=3600")
+        else:
+            self.send_header("Cache-Control", "no-store")
         if pieces:
             # Each piece its own chunk, so that a client sees them arrive one by one.
             self.send_header("Transfer-Encoding", "chunked")

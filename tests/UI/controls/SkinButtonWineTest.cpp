@@ -112,6 +112,17 @@ TEST_F(SkinButtonTest, FaceForEachStateWithKeyPixelsLeftAlone) {
   for (const Case& c : cases) EXPECT_TRUE(b.Draw(c.state) == c.face) << c.what;
 }
 
+// Outside text is shown as it is: "&" is no mnemonic prefix.
+TEST_F(SkinButtonTest, AmpersandInTheCaptionIsDrawnAsItIs) {
+  const SIZE size = BitmapSize(IDB_DIAL_NORMAL);
+  ButtonHost b(BS_PUSHBUTTON, size);
+  ASSERT_TRUE(b.button.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED, 0));
+  SetWindowTextA(b.button.hwnd(), "&");
+  const auto one = b.Draw(0);
+  SetWindowTextA(b.button.hwnd(), "&&");
+  EXPECT_FALSE(b.Draw(0) == one) << "\"&&\" is two ampersands, not one";
+}
+
 TEST_F(SkinButtonTest, RingFrameBlinksTheCallButtonWhateverItsState) {
   const SIZE size = BitmapSize(IDB_DIAL_NORMAL);
   ButtonHost b(BS_PUSHBUTTON, size);

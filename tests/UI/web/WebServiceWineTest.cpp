@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "BalanceRefresh.h"
 #include "CallRecord.h"
@@ -35,6 +36,25 @@ std::string FetchPage(const std::string& url) {
   if (session)
     InternetCloseHandle(session);
   return text;
+}
+
+// The addresses in the user's Internet cache that begin with prefix.
+std::vector<std::string> CachedUrls(const std::string& prefix) {
+  std::vector<std::string> urls;
+  std::vector<char> buffer(4096);
+  DWORD size = static_cast<DWORD>(buffer.size());
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+  HANDLE find = FindFirstUrlCacheEntryA(nullptr, entry, &size);
+  if (!find)
+    return urls;
+  do {
+    std::string url = entry->lpszSourceUrlName ? entry->lpszSourceUrlName : "";
+    if (url.find(prefix) != std::string::npos)
+      urls.push_back(url);
+    size = static_cast<DWORD>(buffer.size());
+  } while (FindNextUrlCacheEntryA(find, entry, &size));
+  FindCloseUrlCache(find);
+  return urls;
 }
 
 class RecordingLabels : public BalanceLabels {
@@ -204,6 +224,53 @@ TEST_F(WebServiceWineTest, SilentServerIsWaitedFor) {
   EXPECT_TRUE(RequestAccountCheck(who, "88"));
   ASSERT_TRUE(FetchGroups(who, g_Groups));
   EXPECT_EQ(g_Groups.Count(), 2);
+}
+
+// The account's addresses and the service's replies stay out of the user's cache.
+TEST_F(WebServiceWineTest, NothingIsWrittenToTheCache) {
+  // The prefix's cache outlives the run: what an earlier server on this port left goes.
+  for (const std::string& url : CachedUrls(server.Base()))
+    DeleteUrlCacheEntryA(url.c_str());
+  SetFault("cacheable");
+  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
+  RecordingLabels labels;
+  RefreshBalance(labels, 0);
+  EXPECT_EQ(labels.balance, "12.50");
+  ASSERT_TRUE(FetchContacts());
+  EXPECT_EQ(CachedUrls(server.Base()), std::vector<std::string>());
+}
+
+// A server that takes the request and never answers is given up within the time-outs;
+// the request counts as not sent. The bound here only keeps a frozen request from holding
+// the test for good: it is far above the time-outs.
+TEST_F(WebServiceWineTest, StalledServerIsGivenUp) {
+  constexpr DWORD kFrozenMs = 150000;
+  SetFault("silent", 900);
+  struct Request {
+    bool sent = true;
+    bool accepted = true;
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  };
+  // Left to the thread should the request never end.
+  auto* request = new Request;
+  ASSERT_NE(request->done, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* r = static_cast<Request*>(p);
+        r->accepted = RequestAccountCheck("1001", "88", &r->sent);
+        SetEvent(r->done);
+        return 0;
+      },
+      request, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  CloseHandle(thread);
+  ASSERT_EQ(WaitForSingleObject(request->done, kFrozenMs), WAIT_OBJECT_0)
+      << "the request still waits for the stalled server";
+  EXPECT_FALSE(request->sent);
+  EXPECT_FALSE(request->accepted);
+  CloseHandle(request->done);
+  delete request;
 }
 
 TEST_F(WebServiceWineTest, NoServerIsNoReply) {
