@@ -232,11 +232,11 @@ TEST_F(WebServiceWineTest, NothingIsWrittenToTheCache) {
   for (const std::string& url : CachedUrls(server.Base()))
     DeleteUrlCacheEntryA(url.c_str());
   SetFault("cacheable");
-  EXPECT_TRUE(RequestAccountCheck("1001", "88"));
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
   RecordingLabels labels;
-  RefreshBalance(labels, 0);
+  RefreshBalance(labels, who, 0);
   EXPECT_EQ(labels.balance, "12.50");
-  ASSERT_TRUE(FetchContacts());
+  ASSERT_TRUE(FetchContacts(who, g_Contacts));
   EXPECT_EQ(CachedUrls(server.Base()), std::vector<std::string>());
 }
 
@@ -247,18 +247,20 @@ TEST_F(WebServiceWineTest, StalledServerIsGivenUp) {
   constexpr DWORD kFrozenMs = 150000;
   SetFault("silent", 900);
   struct Request {
+    WebAccount who;
     bool sent = true;
     bool accepted = true;
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   };
   // Left to the thread should the request never end.
   auto* request = new Request;
+  request->who = who;
   ASSERT_NE(request->done, nullptr);
   HANDLE thread = CreateThread(
       nullptr, 0,
       [](void* p) -> DWORD {
         auto* r = static_cast<Request*>(p);
-        r->accepted = RequestAccountCheck("1001", "88", &r->sent);
+        r->accepted = RequestAccountCheck(r->who, "88", &r->sent);
         SetEvent(r->done);
         return 0;
       },
