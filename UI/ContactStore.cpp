@@ -1,5 +1,7 @@
 #include "ContactStore.h"
 
+#include "BuddyRules.h"
+
 ContactStore g_Contacts;
 
 void ContactStore::Add(const std::string& nick, const std::string& buddyacc,
@@ -56,6 +58,11 @@ CONTACT_FIELD(Pstn3, pstn3)
 CONTACT_FIELD(DefTel, deftel)
 CONTACT_FIELD(UsrConId, usrconid)
 #undef CONTACT_FIELD
+
+std::string ContactStore::DefaultNumberOf(int index) const {
+  const ContactRecord* r = At(index);
+  return r ? SelectDefaultNumber(r->deftel, r->pstn1, r->pstn2, r->pstn3) : std::string();
+}
 
 void ContactStore::Clear() {
   m_records.clear();
