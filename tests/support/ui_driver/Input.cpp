@@ -118,14 +118,15 @@ bool MouseMove(HWND window, POINT client) {
 
 // The button event goes in once the cursor is there, and the lock is kept until the program
 // has taken it from its queue, so that nobody else's window or focus gets it meanwhile.
-bool MouseButton(HWND window, POINT client, bool down) {
+bool MouseButton(HWND window, POINT client, bool down, bool right = false) {
   DesktopLock lock;
   AgentSession agent(window);
   if (!agent.Box() || !MouseMove(window, client)) return false;
   volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
   const LONG before = agent.Box()->*counter;
-  return SendMouse(ToScreen(window, client), down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) &&
-         agent.WaitCount(counter, before, 1);
+  const DWORD flags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                            : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  return SendMouse(ToScreen(window, client), flags) && agent.WaitCount(counter, before, 1);
 }
 
 bool MouseDown(HWND window, POINT client) { return MouseButton(window, client, true); }
@@ -137,6 +138,11 @@ bool Click(HWND window, POINT client) {
 }
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
+
+bool RightClick(HWND window, POINT client) {
+  DesktopLock lock;
+  return MouseButton(window, client, true, true) && MouseButton(window, client, false, true);
+}
 
 bool ParkCursor() {
   DesktopLock lock;
