@@ -102,6 +102,16 @@ private:
   // Refuses with a message what the engine cannot take whole; true when dialled.
   bool PlaceCall(const char* digits);
   void ApplyMicMute();
+
+  // The menu button's menu and the account commands (MainDialogMenu.cpp).
+  void LogOut();
+  void ResetAfterLogout();
+  void SetAccountMenu(bool signedIn);
+  void OpenOptions();
+  void OpenCallLog();
+  void OpenRecentCalls();
+  void OpenTuningWizard();
+  void OpenAbout();
 };
 
 // The one main window of the process.
