@@ -86,7 +86,10 @@ bool BuddyTree::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 }
 
 void BuddyTree::DeleteAll() {
+  SendMessageA(m_hwnd, WM_SETREDRAW, FALSE, 0);
   TreeView_DeleteItem(m_hwnd, TVI_ROOT);
+  SendMessageA(m_hwnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 bool BuddyTree::InitBuddyList() {
@@ -118,7 +121,10 @@ void BuddyTree::ShowUnavailable() {
   Insert(TVI_ROOT, kUnavailable, -1, 0);
 }
 
+// Drawn once, when all items stand: each insert and expansion would redraw the whole
+// bitmap background otherwise.
 void BuddyTree::BuildItems() {
+  SendMessageA(m_hwnd, WM_SETREDRAW, FALSE, 0);
   if (g_Groups.Count() == 0)
     g_Groups.Add(kDefaultGroup);
   std::vector<std::string> names;
@@ -132,6 +138,8 @@ void BuddyTree::BuildItems() {
   }
   for (int i = 0; i < g_Groups.Count(); ++i)
     TreeView_Expand(m_hwnd, g_Groups.GetItem(i), TVE_EXPAND);
+  SendMessageA(m_hwnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 HTREEITEM BuddyTree::Insert(HTREEITEM parent, const char* text, int image, long value) {
@@ -225,13 +233,11 @@ LRESULT BuddyTree::OnScroll(WindowMessage& m) {
   return 0;
 }
 
-// The item under the pointer becomes the selection the commands act on.
-LRESULT BuddyTree::OnRButtonDown(WindowMessage&) {
-  POINT cursor;
-  GetCursorPos(&cursor);
+// The item under the pointer becomes the selection the commands act on. The point is the
+// press's own: the cursor read later may already be elsewhere, over the next item.
+LRESULT BuddyTree::OnRButtonDown(WindowMessage& m) {
   TVHITTESTINFO hit = {};
-  hit.pt = cursor;
-  ScreenToClient(m_hwnd, &hit.pt);
+  hit.pt = {static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
   HTREEITEM item = TreeView_HitTest(m_hwnd, &hit);
   TreeView_SelectItem(m_hwnd, item);
   const BuddyItemKind kind = KindOfItem(ValueOf(item));
@@ -248,45 +254,40 @@ LRESULT BuddyTree::OnRButtonDown(WindowMessage&) {
   AppendMenuA(menu, MF_STRING, ID_BUDDY_ADD_CONTACT, "Add Contact");
   AppendMenuA(menu, MF_STRING, ID_BUDDY_EDIT, "Edit");
   AppendMenuA(menu, MF_STRING, ID_BUDDY_DELETE, "Delete");
-  GetCursorPos(&cursor);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hwnd, nullptr);
+  POINT at = hit.pt;
+  ClientToScreen(m_hwnd, &at);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr);
   DestroyMenu(menu);
   return 0;
 }
 
 // Call and Connect make the same checks; neither covers a call that rings or is up.
-void BuddyTree::CallNumber(const std::string& raw, const char* noNumberText) {
-  std::string number = ContactDialNumber(raw);
-  if (number.empty()) {
+void BuddyTree::CallSelected(std::string (ContactStore::*number)(int) const,
+                             const char* noNumberText) {
+  const long value = SelectedValue();
+  if (g_bInCall || g_bIncoming || KindOfItem(value) != BuddyItemKind::Contact)
+    return;
+  if (!IsInternetConnected()) {
+    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
+    return;
+  }
+  const std::string dialled = ContactDialNumber((g_Contacts.*number)(StoreIndexOfItem(value)));
+  if (dialled.empty()) {
     MessageBoxA(nullptr, noNumberText, kError, MB_OK);
     return;
   }
-  SetWindowTextA(g_hNumberEdit, number.c_str());
+  SetWindowTextA(g_hNumberEdit, dialled.c_str());
   RedrawNow(g_hNumberEdit);
-  PlaceOutgoingCall(GetParent(m_hwnd), number);
+  PlaceOutgoingCall(GetParent(m_hwnd), dialled);
 }
 
 LRESULT BuddyTree::OnCall(WindowMessage&) {
-  const long value = SelectedValue();
-  if (g_bInCall || g_bIncoming || KindOfItem(value) != BuddyItemKind::Contact)
-    return 0;
-  if (!IsInternetConnected()) {
-    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
-    return 0;
-  }
-  CallNumber(g_Contacts.DefaultNumberOf(StoreIndexOfItem(value)), kNoDefaultNumber);
+  CallSelected(&ContactStore::DefaultNumberOf, kNoDefaultNumber);
   return 0;
 }
 
 LRESULT BuddyTree::OnConnect(WindowMessage&) {
-  const long value = SelectedValue();
-  if (g_bInCall || g_bIncoming || KindOfItem(value) != BuddyItemKind::Contact)
-    return 0;
-  if (!IsInternetConnected()) {
-    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
-    return 0;
-  }
-  CallNumber(g_Contacts.BuddyAcc(StoreIndexOfItem(value)), kNoAccountNumber);
+  CallSelected(&ContactStore::BuddyAcc, kNoAccountNumber);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ContactStore.h"
 #include "MappedWindow.h"
 #include "WindowMessage.h"
 
@@ -41,8 +42,8 @@ private:
   long SelectedValue() const;
   // The item's label, at most chars - 1 characters.
   std::string Label(HTREEITEM item, int chars) const;
-  // The shared part of Call and Connect: checks, then the call to a cleaned number.
-  void CallNumber(const std::string& number, const char* noNumberText);
+  // Call and Connect: the selected contact's number (as that accessor gives it), cleaned.
+  void CallSelected(std::string (ContactStore::*number)(int) const, const char* noNumberText);
 
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnEraseBackground(WindowMessage& m);
