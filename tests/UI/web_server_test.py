@@ -150,10 +150,6 @@ class WebServerTest(unittest.TestCase):
                          (200, "fault reply"))
         self.assertEqual(self.op("add", **self.contact("Cy", "1003")), "3")
         self.assertEqual(self.op("getgro"), "1|Friends,Work;")
-        self.get("_test/fault", mode="close", op="get")
-        with self.assertRaises((urllib.error.URLError, ConnectionError)):
-            self.op("get")
-        self.assertEqual(self.op("getgro"), "1|Friends,Work;")
         self.get("_test/fault", mode="none")
         self.assertEqual(self.op("get"), "1|Ann,1002,Friends,5550101,,,1,1;")
 

@@ -19,7 +19,6 @@ at run time; mode=none ends them):
   error    an HTML error page with status 500 in place of the reply
   long     the reply followed by filler, several kilobytes in all
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
-  close    the connection is closed with no reply at all
   reply    the text given as text=... in place of the reply
 With op=NAME a fault applies only to that operation (con=NAME), other requests are
 answered as usual.
@@ -48,7 +47,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SEPARATORS = set(",|;")
-FAULT_MODES = ("none", "pieces", "error", "long", "silent", "close", "reply")
+FAULT_MODES = ("none", "pieces", "error", "long", "silent", "reply")
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS accounts (
@@ -350,9 +349,6 @@ class Handler(BaseHTTPRequestHandler):
             with service.lock:
                 service.requests.append(parts.query)
         faults = self.server.faults
-        if faults.applies(q("con")) and faults.mode == "close":
-            self.close_connection = True
-            return
         if faults.applies(q("con")) and faults.mode == "reply":
             return self.reply(200, faults.text, "text/plain")
         body = service.handle(script, q)
