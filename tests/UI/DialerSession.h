@@ -114,6 +114,8 @@ bool FileExists(const std::string& path);
 // A DWORD under HKEY_CURRENT_USER, or -1.
 long RegNumber(const char* key, const char* name);
 std::string ReadFileText(const std::string& path);
+// The body of one uncached GET, or empty.
+std::string HttpGet(const std::string& url);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);
 

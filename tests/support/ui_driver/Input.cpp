@@ -139,9 +139,21 @@ bool Click(HWND window, POINT client) {
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
+// A context menu opens at the press with its top-left corner there, and a release over it
+// would choose an entry: the release comes just above and left of the press. The menu runs a
+// loop of its own, which may keep the release: it counts as taken once the menu shows.
 bool RightClick(HWND window, POINT client) {
   DesktopLock lock;
-  return MouseButton(window, client, true, true) && MouseButton(window, client, false, true);
+  if (!MouseButton(window, client, true, true)) return false;
+  AgentSession agent(window);
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->buttonUps;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const POINT off = {client.x - 3, client.y - 3};
+  return SendMouse(ToScreen(window, off), MOUSEEVENTF_RIGHTUP) && WaitUntil([&] {
+           return agent.Box()->buttonUps != before || FindTopWindow(pid, nullptr, "#32768");
+         });
 }
 
 bool ParkCursor() {
