@@ -30,8 +30,11 @@ bool RegistrationResultOf(int textType, int regState, int& result) {
 }
 
 TextReaction ReactToText(int textType, const char* message, bool regResultTaken, bool callShown,
-                         bool callTimerOn) {
+                         bool callTimerOn, bool loggedOut) {
   if (std::strncmp(message, kUnknownPrefix, std::strlen(kUnknownPrefix)) == 0)
+    return TextReaction::Nothing;
+  // The window shows nothing of an ignored call: its end must not reset it.
+  if (loggedOut && !callShown && textType != VOIP_TEXT_LOCAL_HANGUP)
     return TextReaction::Nothing;
   switch (textType) {
   case VOIP_TEXT_PEER:

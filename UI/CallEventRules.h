@@ -18,9 +18,10 @@ enum class TextReaction {
   StopCallTimer,         // the call was hung up here
 };
 // regResultTaken: the event already gave the registration result. callShown: the window
-// shows a call (placed, answered or ringing).
+// shows a call (placed, answered or ringing). loggedOut: calls that still come in after a
+// log-out are ignored, and so is their end.
 TextReaction ReactToText(int textType, const char* message, bool regResultTaken, bool callShown,
-                         bool callTimerOn);
+                         bool callTimerOn, bool loggedOut);
 
 enum class StateReaction {
   Nothing,             // a freed slot the window already knows of, or an unexpected state

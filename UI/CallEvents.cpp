@@ -160,7 +160,7 @@ void HandleTextEvent(const VoipTextEvent& text, bool regResultTaken) {
   if (text.type == VOIP_TEXT_REMOTE_HANGUP || text.type == VOIP_TEXT_LOCAL_HANGUP)
     g_callEndSeen = true;
   switch (ReactToText(text.type, text.message, regResultTaken, g_bInCall || g_bIncoming,
-                      g_hMainWnd && g_bCallTimerOn)) {
+                      g_hMainWnd && g_bCallTimerOn, g_bLoggedOut != 0)) {
   case TextReaction::HangupAndRemoteReset:
     voip_hangup_selected_call();
     ResetAfterRemoteEnd();

@@ -239,11 +239,11 @@ int LoginDialog::WaitForRegistration() {
 
 void LoginDialog::CompleteSignIn() {
   SetWindowTextA(g_hUserLabel, g_szAccount);
+  g_bLoggedOut = 0;  // before the balance: it is not asked for while logged out
   SendMessageA(g_hMainWnd, WM_REFRESH_BALANCE, 0, 0);
   EnableWindow(g_hMainWnd, TRUE);
   EnableCallButton(true);
   EnableWindow(g_hNumberEdit, TRUE);
-  g_bLoggedOut = 0;
   if (g_pBuddyTree)
     g_pBuddyTree->InitBuddyList();
 

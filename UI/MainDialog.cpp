@@ -246,6 +246,9 @@ LRESULT MainDialog::UpdateCallTimer(WindowMessage&) {
 }
 
 LRESULT MainDialog::RefreshBalance(WindowMessage&) {
+  // A call that ends after a log-out asks as well: the label stays empty until a sign-in.
+  if (g_bLoggedOut)
+    return 1;
   return ::RefreshBalance(*this, CurrentWebAccount());
 }
 
@@ -270,15 +273,6 @@ LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
   else if (text && std::strcmp(text, "Hangup") == 0)
     m_btnClear.LoadImages(IDB_HANGUP_NORMAL, IDB_HANGUP_PRESSED, IDB_HANGUP_DISABLED);
   RedrawNow(g_hClearButton);
-  return 0;
-}
-
-LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
-  // "About quillora" is ours; every other command is the system's.
-  if (m.wParam == ID_ABOUT)
-    OpenAbout();
-  else
-    m.claimed = false;
   return 0;
 }
 
@@ -309,35 +303,6 @@ LRESULT MainDialog::OnActivate(WindowMessage& m) {
   // back to the front.
   if (LOWORD(m.wParam) != WA_INACTIVE)
     ::SetFocus(g_hNumberEdit);
-  return 1;
-}
-
-LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
-  m_btnMenu.EnableItem(ID_LOGIN, MF_BYCOMMAND | MF_GRAYED);
-  for (UINT id : {ID_CALL_LOG, ID_RECENT_CALLS, ID_OPTIONS, ID_ADD_CONTACT, ID_ADD_GROUP,
-                  ID_LOGOUT})
-    m_btnMenu.EnableItem(id, MF_BYCOMMAND | MF_ENABLED);
-  SetWindowTextA(g_hUserLabel, g_szAccount);
-  RedrawNow(g_hUserLabel);
-  ::SetFocus(g_hNumberEdit);
-  return 1;
-}
-
-LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
-  switch (m.CommandId()) {
-  case ID_OPTIONS:
-    OpenOptions();
-    break;
-  case ID_RECENT_CALLS:
-    OpenRecentCalls();
-    break;
-  case ID_ABOUT:
-    OpenAbout();
-    break;
-  case ID_CALL_LOG:
-    OpenCallLog();
-    break;
-  }
   return 1;
 }
 

@@ -71,16 +71,7 @@ public:
   LRESULT OnShowKeypad(WindowMessage& m);
   LRESULT OnMenuCommand(WindowMessage& m);
 
-  // The call-log page of the account in the browser window, made at the first call.
-  void OpenCallLog();
-  // The dialogs of the menu's commands, modal over the active window.
-  void OpenOptions();
-  void OpenRecentCalls();
-  void OpenAbout();
-
   void CloseAndQuit(int exitCode);
-  // The tuning wizard, modal over the active window (the menu's Audio Wizard).
-  void OpenTuningWizard();
   void RestoreDefaultDevices();
 
   SkinButton m_btnClear, m_btnDial, m_btnKeypad, m_btnClose, m_btnMinimize;
@@ -117,6 +108,18 @@ private:
   // Refuses with a message what the engine cannot take whole; true when dialled.
   bool PlaceCall(const char* digits);
   void ApplyMicMute();
+
+  // The menu button's menu and the account commands (MainDialogMenu.cpp).
+  void LogOut();
+  void ResetAfterLogout();
+  void SetAccountMenu(bool signedIn);
+  // The windows of the menu's commands: the dialogs and the wizard modal over the active
+  // window, the call-log page in the browser window (made at the first call).
+  void OpenOptions();
+  void OpenCallLog();
+  void OpenRecentCalls();
+  void OpenTuningWizard();
+  void OpenAbout();
 };
 
 // The one main window of the process.

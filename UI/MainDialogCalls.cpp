@@ -9,11 +9,9 @@
 #include "CallButtons.h"
 #include "CallEvents.h"
 #include "DialNumber.h"
-#include "DialString.h"
-#include "EngineBinding.h"
 #include "HttpTransport.h"
 #include "MixerControl.h"
-#include "RecentCallList.h"
+#include "OutgoingCall.h"
 #include "Settings.h"
 #include "VoiceEngine.h"
 #include "resource.h"
@@ -27,13 +25,9 @@ constexpr int kUnmutedSpeakerVolume = 43253;
 
 constexpr char kNoConnection[] = "No internet connection detected. Please connect and try again";
 constexpr char kNothingToDial[] = "Please dial a number before making a call.";
-constexpr char kTooLongToDial[] =
-    "The voice server's address is too long to call this number. Please check the address "
-    "in Phone.ini.";
 constexpr char kCannotCall[] = "Cannot call";
 constexpr char kError[] = "Error";
 constexpr char kClearLook[] = "Clear";
-constexpr char kHangupLook[] = "Hangup";
 
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
@@ -44,16 +38,6 @@ std::string NumberFieldText() {
   char text[kFieldReadChars + 1] = {};
   GetWindowTextA(g_hNumberEdit, text, sizeof text);
   return text;
-}
-
-// Sending and playout of the voice engine for a call that starts now.
-void StartCallMedia() {
-  if (!g_bMicMuted) {
-    g_pVoiceEngine->VE_SetAGCStatus(0);
-    g_pVoiceEngine->VE_StartSend(kChannel);
-  }
-  if (!g_bSpeakerMuted)
-    g_pVoiceEngine->VE_StartPlayout(kChannel);
 }
 
 void StopRingAnimation() {
@@ -117,21 +101,7 @@ LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
     MessageBoxA(m_hwnd, kNothingToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
-  // The engine takes a target of at most 127 characters; a cut one would call someone
-  // else, or no one.
-  std::string dial;
-  if (!MakeDialString(g_szAccount, g_szPin, g_szServer, digits, dial)) {
-    MessageBoxA(m_hwnd, kTooLongToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
-    return 0;
-  }
-
-  EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
-  SelectCodec(g_nConnection);
-  g_bInCall = true;
-  voip_place_call(dial.c_str());
-  StartCallMedia();
-  g_RecentCalls.Add(dial);
+  PlaceOutgoingCall(m_hwnd, digits);
   return 0;
 }
 

@@ -46,13 +46,15 @@ struct TextCase {
   bool callShown;
   bool callTimerOn;
   TextReaction reaction;
+  bool loggedOut = false;
 };
 
 class TextEvent : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEvent, Reaction) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(ReactToText(c.textType, c.message, c.regResultTaken, c.callShown, c.callTimerOn),
+  EXPECT_EQ(ReactToText(c.textType, c.message, c.regResultTaken, c.callShown, c.callTimerOn,
+                        c.loggedOut),
             c.reaction);
 }
 
@@ -80,7 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{VOIP_TEXT_REG_ACCEPTED, "Registration accepted.", true, false, false,
                  TextReaction::Nothing},
         TextCase{VOIP_TEXT_ERROR, "Can't make new session", false, true, true,
-                 TextReaction::Nothing}));
+                 TextReaction::Nothing},
+        // Logged out, a call that rang unseen ends unseen too.
+        TextCase{VOIP_TEXT_REMOTE_HANGUP, "Call disconnected.", false, false, false,
+                 TextReaction::Nothing, true},
+        TextCase{VOIP_TEXT_PEER, "HANGUPCAUSE=16", false, false, false, TextReaction::Nothing,
+                 true},
+        // A call up at the log-out is hung up there: its timer still stops.
+        TextCase{VOIP_TEXT_LOCAL_HANGUP, "Call disconnected by client.", false, false, true,
+                 TextReaction::StopCallTimer, true}));
 
 struct StateCase {
   int state;

@@ -257,12 +257,11 @@ std::string ReadFileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string CallLogPage(const std::string& webBase, const std::string& account) {
+std::string HttpGet(const std::string& url) {
   std::string page;
   HINTERNET session = InternetOpenA("test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   if (!session)
     return page;
-  std::string url = webBase + "user_calllog.php?accnumber=" + account;
   HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (request) {
@@ -274,6 +273,10 @@ std::string CallLogPage(const std::string& webBase, const std::string& account) 
   }
   InternetCloseHandle(session);
   return page;
+}
+
+std::string CallLogPage(const std::string& webBase, const std::string& account) {
+  return HttpGet(webBase + "user_calllog.php?accnumber=" + account);
 }
 
 }  // namespace dialer_session

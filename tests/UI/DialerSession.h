@@ -116,6 +116,8 @@ std::string RegText(const char* key, const char* name);
 // The server has answered the call.
 bool CallAnswered(const std::string& id);
 std::string ReadFileText(const std::string& path);
+// The body of one uncached GET, or empty.
+std::string HttpGet(const std::string& url);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);
 

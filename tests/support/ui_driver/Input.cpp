@@ -121,15 +121,16 @@ bool MouseMove(HWND window, POINT client) {
 
 // The button event goes in once the cursor is there, and the lock is kept until the program
 // has taken it from its queue, so that nobody else's window or focus gets it meanwhile.
-bool MouseButton(HWND window, POINT client, bool down) {
+bool MouseButton(HWND window, POINT client, bool down, bool right = false) {
   DesktopLock lock;
   if (!lock.Held()) return false;
   AgentSession agent(window);
   if (!agent.Box() || !MouseMove(window, client)) return false;
   volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
   const LONG before = agent.Box()->*counter;
-  return SendMouse(ToScreen(window, client), down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) &&
-         agent.WaitCount(counter, before, 1);
+  const DWORD flags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                            : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  return SendMouse(ToScreen(window, client), flags) && agent.WaitCount(counter, before, 1);
 }
 
 bool MouseDown(HWND window, POINT client) { return MouseButton(window, client, true); }
@@ -142,6 +143,23 @@ bool Click(HWND window, POINT client) {
 }
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
+
+// A context menu opens at the press with its top-left corner there, and a release over it
+// would choose an entry: the release comes just above and left of the press. The menu runs a
+// loop of its own, which may keep the release: it counts as taken once the menu shows.
+bool RightClick(HWND window, POINT client) {
+  DesktopLock lock;
+  if (!MouseButton(window, client, true, true)) return false;
+  AgentSession agent(window);
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->buttonUps;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const POINT off = {client.x - 3, client.y - 3};
+  return SendMouse(ToScreen(window, off), MOUSEEVENTF_RIGHTUP) && WaitUntil([&] {
+           return agent.Box()->buttonUps != before || FindTopWindow(pid, nullptr, "#32768");
+         });
+}
 
 bool ParkCursor() {
   DesktopLock lock;

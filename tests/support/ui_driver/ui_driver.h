@@ -135,6 +135,9 @@ bool MouseDown(HWND window, POINT client);
 bool MouseUp(HWND window, POINT client);
 bool Click(HWND window, POINT client);
 bool Click(HWND window);  // at its centre
+// The right button pressed there and released just above and left of it, off a context
+// menu that the press opens there.
+bool RightClick(HWND window, POINT client);
 // The cursor to the screen's top-left corner, off the windows a test looks at, so that no
 // hover (a tooltip, a highlight) changes what it measures.
 bool ParkCursor();

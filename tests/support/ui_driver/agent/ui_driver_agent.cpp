@@ -70,9 +70,13 @@ void Count(ui_driver::AgentMailbox* box, UINT message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK: InterlockedIncrement(&box->buttonDowns); break;
+    case WM_NCLBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: InterlockedIncrement(&box->buttonDowns); break;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
+    case WM_NCLBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
   }
 }
 
