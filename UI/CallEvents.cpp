@@ -329,8 +329,3 @@ void RejectIncomingCall() {
   LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
   SetClearButtonLook(kClearLook);
 }
-
-LRESULT MainDialog::OnCallEvents(WindowMessage&) {
-  DeliverCallEvents();
-  return 0;
-}

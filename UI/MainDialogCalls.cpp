@@ -162,7 +162,7 @@ LRESULT MainDialog::HangupOrClear(WindowMessage&) {
     SetStatusText("");
     EnableCallButton(true);
     SetClearButtonLook(kClearLook);
-    RedrawNow(g_hClearButton);
+    RedrawNow(m_btnClear.hwnd());
     g_bIncoming = false;
     g_bInCall = false;
     SendMessageA(m_hwnd, WM_REFRESH_BALANCE, 0, 0);

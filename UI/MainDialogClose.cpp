@@ -11,7 +11,6 @@
 #include "EngineBinding.h"
 #include "KeypadDialog.h"
 #include "Logger.h"
-#include "LoginDialog.h"
 #include "PhoneIni.h"
 #include "RecentCallList.h"
 #include "RegistryValue.h"
@@ -73,12 +72,8 @@ void MainDialog::CloseDown(int exitCode) {
   // Hangs up, gives the hang-up a second to leave and ends the engine thread (bounded).
   StopEngine();
 
-  delete m_pLoginDialog;
-  m_pLoginDialog = nullptr;
-  if (m_pKeypad)
-    m_pKeypad->DestroyWindow();
-  delete m_pKeypad;
-  m_pKeypad = nullptr;
+  CloseSignInWindow();
+  DestroyKeypad();
 
   CloseAndQuit(exitCode);
   voip_clear_registrations();
@@ -95,11 +90,15 @@ LRESULT MainDialog::OnRestoreAudio(WindowMessage&) {
   g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
   if (m_bRestoreDevices)
     RestoreDefaultDevices();
-  if (m_pKeypad)
+  DestroyKeypad();
+  return 0;
+}
+
+void MainDialog::DestroyKeypad() {
+  if (m_pKeypad && m_pKeypad->IsWindow())
     m_pKeypad->DestroyWindow();
   delete m_pKeypad;
   m_pKeypad = nullptr;
-  return 0;
 }
 
 void MainDialog::RestoreDefaultDevices() {
