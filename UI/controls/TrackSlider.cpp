@@ -59,6 +59,7 @@ bool TrackSlider::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
                                        LRESULT& result) {
   using Map = MessageMap<TrackSlider>;
   static const Map map = {
+      Map::OnMessage(WM_NCHITTEST, &TrackSlider::OnHitTest),
       Map::OnMessage(WM_PAINT, &TrackSlider::OnPaint),
       Map::OnMessage(WM_LBUTTONDOWN, &TrackSlider::OnButtonDown),
       Map::OnMessage(WM_MOUSEMOVE, &TrackSlider::OnMouseMove),
@@ -66,6 +67,12 @@ bool TrackSlider::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       Map::OnMessage(WM_SET_SLIDER_POS, &TrackSlider::OnSetSliderPos),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+// A static answers HTTRANSPARENT unless its template says SS_NOTIFY: the press would go to
+// the dialog beneath, which moves the window instead of the thumb.
+LRESULT TrackSlider::OnHitTest(WindowMessage&) {
+  return HTCLIENT;
 }
 
 LRESULT TrackSlider::OnPaint(WindowMessage& m) {

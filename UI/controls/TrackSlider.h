@@ -42,6 +42,7 @@ private:
   void ApplyValue(int value, bool apply);
   void Paint(HDC dc);
 
+  LRESULT OnHitTest(WindowMessage& m);
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnButtonDown(WindowMessage& m);
   LRESULT OnMouseMove(WindowMessage& m);
