@@ -197,8 +197,9 @@ LRESULT MainDialog::OnMuteMicrophone(WindowMessage&) {
   g_bMicMuted = !g_bMicMuted;
   ApplyMicMute();
   if (g_bMicMuted) {
-    if (g_bInCall)
-      g_pVoiceEngine->VE_SetMicVolume(0);
+    // Also outside a call: a level left up while muted reads, at the next activation, as
+    // a level set outside the dialer, which would lift the mute.
+    g_pVoiceEngine->VE_SetMicVolume(0);
     m_sliderMic.SetPos(0, true);
     m_btnMuteMic.SetCheck(1);
     g_pVoiceEngine->VE_StopSend(kChannel);

@@ -1,4 +1,4 @@
-// The level sliders of the real dialer, worked with the real mouse.
+// The level sliders and the microphone mute of the real dialer, worked with the real mouse.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -105,5 +105,48 @@ INSTANTIATE_TEST_SUITE_P(Sliders, SliderDrag,
                          [](const ::testing::TestParamInfo<SliderCase>& info) {
                            return info.param.name;
                          });
+
+// Muted while idle, the microphone stays muted however the activation changes, and a call to
+// the echo number brings back silence.
+TEST_F(Levels, MuteHoldsAcrossActivationChanges) {
+  HWND main = dialer_.Main();
+  HWND mute = dialer_.Item(kMuteMic);
+  ASSERT_TRUE(Click(mute));
+  ASSERT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_CHECKED; }));
+
+  // Another program's window takes the activation, then the dialer, twice.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE | WS_BORDER, 10, 10,
+                               120, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(BringToFront(other));
+    ASSERT_TRUE(BringToFront(main));
+    Text(main);  // the activation has been handled
+    EXPECT_EQ(CheckState(mute), BST_CHECKED) << "unmuted by activation round " << round;
+  }
+  DestroyWindow(other);
+
+  dialer_.Dial("600");
+  ASSERT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
+  const size_t answeredAt = test_signal::ReadRaw(playback_).size();
+  const std::string id = CallIdOf("600");
+  ASSERT_FALSE(id.empty());
+  // Judged once the server has had three seconds of voice frames from the dialer and the
+  // speaker has played two seconds of the echo.
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::atol(StatusField(CallStatus(id), "rx_voice").c_str()) >= 150 &&
+           test_signal::ReadRaw(playback_).size() >= answeredAt + 2 * kRate;
+  })) << CallStatus(id);
+  std::vector<int16_t> heard = test_signal::ReadRaw(playback_);
+  double loudest = 0;
+  for (size_t at = answeredAt + kRate / 2; at + kRate / 2 <= heard.size(); at += kRate / 2)
+    loudest = std::max(loudest, test_signal::Rms(heard.data() + at, kRate / 2));
+  EXPECT_LT(loudest, 50) << "muted, yet the echo carried sound";
+  EXPECT_EQ(CheckState(mute), BST_CHECKED);
+
+  PostButtonClick(dialer_.Item(kClear));
+  EXPECT_TRUE(dialer_.WaitIdle());
+  ASSERT_TRUE(dialer_.CloseByButton());
+}
 
 }  // namespace
