@@ -22,9 +22,6 @@ constexpr UINT_PTR kResetDelayTimer = IDT_CALL_TIMER + 1;
 constexpr UINT kResetDelayMs = 1000;
 constexpr DWORD kRingFrameMs = 1000;
 
-const char kClearLook[] = "Clear";
-const char kHangupLook[] = "Hangup";
-const char kRejectLook[] = "Reject";
 
 struct QueuedEvent {
   VoipEvent event;
@@ -82,7 +79,7 @@ void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     return;
   SetStatusText("");
   if (pending & kDisconnectReset)
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
   EnableCallButton(true);
 }
 
@@ -100,7 +97,7 @@ void ResetAfterRemoteEnd() {
   StopCallTimer();
   RefreshBalanceLater();
   SetStatusText("Call Disconnected.");
-  SetClearButtonLook(kClearLook);
+  SetClearButtonLook(ClearLook::Clear);
   StopRingAnimation();
   SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
   FinishResetLater(kRemoteReset);
@@ -286,7 +283,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "Incoming Call");
     SetStatusText("Ringing(In)");
     EnableCallButton(true);
-    SetClearButtonLook(kRejectLook);
+    SetClearButtonLook(ClearLook::Reject);
     g_bIncoming = true;
     g_bInCall = false;
     g_IncomingCall = event;
@@ -297,7 +294,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "complete");
     SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
     LogPrintf(Log(), "Call No %d: Call answered ", event.callNo);
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
     break;
   case StateReaction::IncomingIgnored:
   case StateReaction::EndedByEngine:
@@ -317,7 +314,7 @@ void AcceptIncomingCall() {
   std::fputs("Call ACCEPTED.\n", stdout);
   LogPrintf(Log(), "Call No %d: Call ACCEPTED.", callNo);
   EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
+  SetClearButtonLook(ClearLook::Hangup);
 }
 
 // The ringing call is the selected one: the engine's one call slot is selected from the
@@ -327,5 +324,5 @@ void RejectIncomingCall() {
   std::fputs("Call REJECTED.\n", stdout);
   SetStatusText("Rejected Incoming");
   LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
-  SetClearButtonLook(kClearLook);
+  SetClearButtonLook(ClearLook::Clear);
 }

@@ -255,12 +255,18 @@ void MainDialog::RedrawCallTime() {
   RedrawNow(GetDlgItem(IDC_CALL_TIME));
 }
 
+// wParam is a ClearLook; any other number (Reject among them) keeps the images.
 LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
-  const char* text = reinterpret_cast<const char*>(m.wParam);
-  if (text && std::strcmp(text, "Clear") == 0)
+  switch (static_cast<ClearLook>(m.wParam)) {
+  case ClearLook::Clear:
     m_btnClear.LoadImages(IDB_CLEAR_NORMAL, IDB_CLEAR_PRESSED, IDB_CLEAR_DISABLED);
-  else if (text && std::strcmp(text, "Hangup") == 0)
+    break;
+  case ClearLook::Hangup:
     m_btnClear.LoadImages(IDB_HANGUP_NORMAL, IDB_HANGUP_PRESSED, IDB_HANGUP_DISABLED);
+    break;
+  default:
+    break;
+  }
   RedrawNow(m_btnClear.hwnd());
   return 0;
 }

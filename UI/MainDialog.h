@@ -122,6 +122,6 @@ void RedrawNow(HWND window);
 void EnableCallButton(bool on);
 // Sets and redraws the status label.
 void SetStatusText(const char* text);
-// "Clear", "Hangup" or "Reject": the Clear button's look, by WM_SET_CLEAR_LOOK to the main
-// window (posted when called from another thread).
-void SetClearButtonLook(const char* text);
+// The Clear button's look, by WM_SET_CLEAR_LOOK to the main window (posted when called from
+// another thread).
+void SetClearButtonLook(ClearLook look);

@@ -32,8 +32,6 @@ constexpr char kTooLongToDial[] =
     "in Phone.ini.";
 constexpr char kCannotCall[] = "Cannot call";
 constexpr char kError[] = "Error";
-constexpr char kClearLook[] = "Clear";
-constexpr char kHangupLook[] = "Hangup";
 
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
@@ -79,13 +77,14 @@ void SetStatusText(const char* text) {
   SetTextNow(g_hStatusLabel, text);
 }
 
-void SetClearButtonLook(const char* text) {
+void SetClearButtonLook(ClearLook look) {
   if (!g_hMainWnd)
     return;
+  const WPARAM number = static_cast<WPARAM>(look);
   if (GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId())
-    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
   else
-    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
 }
 
 LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
@@ -126,7 +125,7 @@ LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
   }
 
   EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
+  SetClearButtonLook(ClearLook::Hangup);
   SelectCodec(g_nConnection);
   g_bInCall = true;
   voip_place_call(dial.c_str());
@@ -161,7 +160,7 @@ LRESULT MainDialog::HangupOrClear(WindowMessage&) {
 
     SetStatusText("");
     EnableCallButton(true);
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
     RedrawNow(m_btnClear.hwnd());
     g_bIncoming = false;
     g_bInCall = false;

@@ -57,7 +57,7 @@ void MainDialog::CloseDown(int exitCode) {
     g_pVoiceEngine->VE_StopPlayout(kChannel);
     Sleep(kHangupWaitMs);
     g_bInCall = false;
-    SetClearButtonLook("Clear");
+    SetClearButtonLook(ClearLook::Clear);
   }
 
   VolumeDetailsSettings volumes;

@@ -1,5 +1,5 @@
-// Messages other programs can send or post to the real dialer: WM_CLOSE while the sign-in
-// window is open or waits.
+// Messages other programs can send or post to the real dialer: its private messages with
+// parameters of no meaning, and WM_CLOSE while the sign-in window is open or waits.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +12,9 @@ namespace {
 using namespace dialer_session;
 using namespace ui_driver;
 
+constexpr int kMicSlider = 1117;
+constexpr int kSpeakerSlider = 1118;
+
 class OutsideMessages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,8 +22,41 @@ class OutsideMessages : public ::testing::Test {
     dialer_.WritePhoneIni();
   }
 
+  // A running dialer's main window answers the probe with the probe's own id.
+  bool AnswersProbe() {
+    return dialer_.Program().Running() && Send(dialer_.Main(), probe_) == LRESULT(probe_);
+  }
+
   DialerSession dialer_;
+  const UINT probe_ = RegisterWindowMessageA("Corvane_CustomMessage");
 };
+
+// Private messages carry numbers, never addresses: whatever they carry, the dialer lives on.
+TEST_F(OutsideMessages, PrivateMessagesWithJunkParametersLeaveTheDialerAnswering) {
+  ASSERT_NE(dialer_.Start(), nullptr);
+  ASSERT_TRUE(dialer_.SignIn());
+  const struct {
+    WPARAM w;
+    LPARAM l;
+  } kJunk[] = {{1, 1}, {WPARAM(0xDEADBEEF), LPARAM(0x12345678)}, {WPARAM(-1), LPARAM(-1)}};
+  const HWND targets[] = {dialer_.Main(), dialer_.Item(kMicSlider), dialer_.Item(kSpeakerSlider)};
+  for (const auto& junk : kJunk) {
+    for (HWND target : targets) {
+      ASSERT_NE(target, nullptr);
+      for (UINT msg = WM_USER + 1; msg <= WM_USER + 10; ++msg)
+        PostMessageA(target, msg, junk.w, junk.l);
+      PostMessageA(target, probe_, junk.w, junk.l);
+    }
+    // Posted after the junk, so the junk has been handled once the number field is empty.
+    HWND number = dialer_.Item(kNumber);
+    Send(number, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123"));
+    ASSERT_EQ(Text(number), "123");
+    PostButtonClick(dialer_.Item(kClear));
+    EXPECT_TRUE(WaitUntil([&] { return !dialer_.Program().Running() || Text(number).empty(); }));
+    ASSERT_TRUE(AnswersProbe()) << "wParam " << junk.w;
+  }
+  ASSERT_TRUE(dialer_.CloseByButton());
+}
 
 // WM_CLOSE from another program while the sign-in window is open, and while it waits for the
 // voice server (which never answers this account): the dialer ends, with 0 and no crash.
