@@ -17,8 +17,6 @@ using namespace dialer_session;
 using namespace ui_driver;
 
 constexpr char kVolumeKey[] = "Software\\CorvaneApp\\VolumeDetails";
-constexpr int kMicSlider = 1117;
-constexpr int kSpeakerSlider = 1118;
 constexpr double kToneHz = 1000;
 constexpr size_t kRate = 8000;
 

@@ -12,9 +12,6 @@ namespace {
 using namespace dialer_session;
 using namespace ui_driver;
 
-constexpr int kMicSlider = 1117;
-constexpr int kSpeakerSlider = 1118;
-
 class OutsideMessages : public ::testing::Test {
  protected:
   void SetUp() override {
