@@ -22,9 +22,6 @@ constexpr UINT_PTR kResetDelayTimer = IDT_CALL_TIMER + 1;
 constexpr UINT kResetDelayMs = 1000;
 constexpr DWORD kRingFrameMs = 1000;
 
-const char kClearLook[] = "Clear";
-const char kHangupLook[] = "Hangup";
-const char kRejectLook[] = "Reject";
 
 struct QueuedEvent {
   VoipEvent event;
@@ -79,7 +76,7 @@ void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   if (steps.clearStatus)
     SetStatusText("");
   if (steps.clearLook)
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
   if (steps.enableCallButton)
     EnableCallButton(true);
 }
@@ -98,7 +95,7 @@ void ResetAfterRemoteEnd() {
   StopCallTimer();
   RefreshBalanceLater();
   SetStatusText("Call Disconnected.");
-  SetClearButtonLook(kClearLook);
+  SetClearButtonLook(ClearLook::Clear);
   StopRingAnimation();
   SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
   FinishResetLater(kRemoteResetPending);
@@ -284,7 +281,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "Incoming Call");
     SetStatusText("Ringing(In)");
     EnableCallButton(true);
-    SetClearButtonLook(kRejectLook);
+    SetClearButtonLook(ClearLook::Reject);
     g_bIncoming = true;
     g_bInCall = false;
     g_IncomingCall = event;
@@ -295,7 +292,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "complete");
     SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
     LogPrintf(Log(), "Call No %d: Call answered ", event.callNo);
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
     break;
   case StateReaction::IncomingIgnored:
   case StateReaction::EndedByEngine:
@@ -315,7 +312,7 @@ void AcceptIncomingCall() {
   std::fputs("Call ACCEPTED.\n", stdout);
   LogPrintf(Log(), "Call No %d: Call ACCEPTED.", callNo);
   EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
+  SetClearButtonLook(ClearLook::Hangup);
 }
 
 // The ringing call is the selected one: the engine's one call slot is selected from the
@@ -325,10 +322,5 @@ void RejectIncomingCall() {
   std::fputs("Call REJECTED.\n", stdout);
   SetStatusText("Rejected Incoming");
   LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
-  SetClearButtonLook(kClearLook);
-}
-
-LRESULT MainDialog::OnCallEvents(WindowMessage&) {
-  DeliverCallEvents();
-  return 0;
+  SetClearButtonLook(ClearLook::Clear);
 }

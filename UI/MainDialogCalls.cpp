@@ -27,7 +27,6 @@ constexpr char kNoConnection[] = "No internet connection detected. Please connec
 constexpr char kNothingToDial[] = "Please dial a number before making a call.";
 constexpr char kCannotCall[] = "Cannot call";
 constexpr char kError[] = "Error";
-constexpr char kClearLook[] = "Clear";
 
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
@@ -63,13 +62,14 @@ void SetStatusText(const char* text) {
   SetTextNow(g_hStatusLabel, text);
 }
 
-void SetClearButtonLook(const char* text) {
+void SetClearButtonLook(ClearLook look) {
   if (!g_hMainWnd)
     return;
+  const WPARAM number = static_cast<WPARAM>(look);
   if (GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId())
-    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
   else
-    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
 }
 
 LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
@@ -131,8 +131,8 @@ LRESULT MainDialog::HangupOrClear(WindowMessage&) {
 
     SetStatusText("");
     EnableCallButton(true);
-    SetClearButtonLook(kClearLook);
-    RedrawNow(g_hClearButton);
+    SetClearButtonLook(ClearLook::Clear);
+    RedrawNow(m_btnClear.hwnd());
     g_bIncoming = false;
     g_bInCall = false;
     SendMessageA(m_hwnd, WM_REFRESH_BALANCE, 0, 0);
@@ -167,8 +167,9 @@ LRESULT MainDialog::OnMuteMicrophone(WindowMessage&) {
   g_bMicMuted = !g_bMicMuted;
   ApplyMicMute();
   if (g_bMicMuted) {
-    if (g_bInCall)
-      g_pVoiceEngine->VE_SetMicVolume(0);
+    // Also outside a call: a level left up while muted reads, at the next activation, as
+    // a level set outside the dialer, which would lift the mute.
+    g_pVoiceEngine->VE_SetMicVolume(0);
     m_sliderMic.SetPos(0, true);
     m_btnMuteMic.SetCheck(1);
     g_pVoiceEngine->VE_StopSend(kChannel);

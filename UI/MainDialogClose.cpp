@@ -12,7 +12,6 @@
 #include "EngineBinding.h"
 #include "KeypadDialog.h"
 #include "Logger.h"
-#include "LoginDialog.h"
 #include "PhoneIni.h"
 #include "RecentNumbers.h"
 #include "RecentCallList.h"
@@ -60,7 +59,7 @@ void MainDialog::CloseDown(int exitCode) {
     g_pVoiceEngine->VE_StopPlayout(kChannel);
     Sleep(kHangupWaitMs);
     g_bInCall = false;
-    SetClearButtonLook("Clear");
+    SetClearButtonLook(ClearLook::Clear);
   }
 
   VolumeDetailsSettings volumes = AppVolumeDetails();
@@ -75,12 +74,8 @@ void MainDialog::CloseDown(int exitCode) {
   // Hangs up, gives the hang-up a second to leave and ends the engine thread (bounded).
   StopEngine();
 
-  delete m_pLoginDialog;
-  m_pLoginDialog = nullptr;
-  if (m_pKeypad)
-    m_pKeypad->DestroyWindow();
-  delete m_pKeypad;
-  m_pKeypad = nullptr;
+  CloseSignInWindow();
+  DestroyKeypad();
 
   CloseAndQuit(exitCode);
   voip_clear_registrations();
@@ -97,11 +92,15 @@ LRESULT MainDialog::OnRestoreAudio(WindowMessage&) {
   g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
   if (m_bRestoreDevices)
     RestoreDefaultDevices();
-  if (m_pKeypad)
+  DestroyKeypad();
+  return 0;
+}
+
+void MainDialog::DestroyKeypad() {
+  if (m_pKeypad && m_pKeypad->IsWindow())
     m_pKeypad->DestroyWindow();
   delete m_pKeypad;
   m_pKeypad = nullptr;
-  return 0;
 }
 
 void MainDialog::RestoreDefaultDevices() {

@@ -72,7 +72,7 @@ void MainDialog::LogOut() {
   SetTextNow(g_hNumberEdit, "");
   SetTextNow(g_hUserLabel, kNotLoggedIn);
   g_bInCall = false;
-  SetClearButtonLook("Clear");
+  SetClearButtonLook(ClearLook::Clear);
   SetTextNow(g_hNumberEdit, "");
   SetTextNow(g_hStatusLabel, "");
   ResetAfterLogout();

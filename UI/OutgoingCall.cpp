@@ -39,13 +39,13 @@ bool PlaceOutgoingCall(HWND owner, const std::string& number) {
     return false;
   }
   EnableCallButton(false);
-  SetClearButtonLook("Hangup");
+  SetClearButtonLook(ClearLook::Hangup);
   g_bInCall = true;
   SelectCodec(g_nConnection);
   voip_place_call(dial.c_str());
   if (!SelectedCallIsOutgoing()) {
     g_bInCall = false;
-    SetClearButtonLook("Clear");
+    SetClearButtonLook(ClearLook::Clear);
     EnableCallButton(true);
     return false;
   }

@@ -34,13 +34,6 @@ void SkinLabel::FreeLook() {
   m_brush = nullptr;
 }
 
-bool SkinLabel::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
-  ApplyLabelStyle();
-  return true;
-}
-
 void SkinLabel::ApplyLabelStyle() {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE));

@@ -137,15 +137,15 @@ TEST_F(SignIn, RefusalsLeaveTheWindowReadyForAnotherTry) {
   CloseAndExpectPinInNoFile();
 }
 
-// The voice server never answers: the wait ends at its bound with the connection message,
-// and meanwhile the window still answers what is sent to it.
+// The voice server never answers: the wait ends at its bound with the connection message.
+// The wait takes no message from the queue; one sent meanwhile is answered after it.
 TEST_F(SignIn, SilentVoiceServerEndsTheWaitWithTheConnectionMessage) {
   HWND signIn = dialer_.Start();
   ASSERT_NE(signIn, nullptr);
   ASSERT_TRUE(dialer_.PressLogin(kSilentAccount, kPin));
   HWND login = FindControl(signIn, IDC_LOGIN);
   ASSERT_TRUE(WaitUntil([&] { return !Enabled(login); }));
-  EXPECT_EQ(Text(signIn), "Login");  // a sent message is answered during the wait
+  EXPECT_EQ(Text(signIn), "Login");
   MessageBoxSeen box;
   ASSERT_TRUE(dialer_.WaitMessageBox(box, 2 * kWait));
   EXPECT_EQ(box.caption, "Login");

@@ -9,6 +9,7 @@
 #include "ControlHost.h"
 #include "FakeMixer.h"
 #include "MixerControl.h"
+#include "SliderLevels.h"
 #include "TrackSlider.h"
 #include "VoiceEngine.h"
 #include "resource.h"
@@ -43,7 +44,7 @@ protected:
     fake_mixer::Reset();
     fake_mixer::devices = {fake_mixer::TypicalDevice(1000, 0)};
     mixer = std::make_unique<MixerControl>(fake_mixer::Api());
-    slider = std::make_unique<TrackSlider>(*mixer);
+    slider = std::make_unique<TrackSlider>();
     g_pVoiceEngine = &engine;
     g_bSpeakerMuted = g_bMicMuted = false;
     g_nSpeakerVolume = g_nMicLevel = -1;
@@ -63,12 +64,13 @@ protected:
     g_bSpeakerMuted = g_bMicMuted = false;
   }
 
+  // Wired to the levels as the main window wires its two sliders.
   void Speaker() {
-    slider->SetName("Speaker");
+    slider->SetOnLevel([this](int value, bool apply) { ApplySpeakerLevel(*mixer, value, apply); });
     slider->SetRange(0, 65530);
   }
   void Microphone() {
-    slider->SetName("Microphone");
+    slider->SetOnLevel([](int value, bool apply) { ApplyMicLevel(g_pVoiceEngine, value, apply); });
     slider->SetRange(0, 255);
   }
   void Mouse(UINT msg, int x) {
