@@ -114,26 +114,22 @@ class Keypad : public ::testing::Test {
     return WaitUntil([&] { return Text(number_) == text; });
   }
 
-  // Clicks a key and waits until its tone is over: a tone asked for while the last one still
-  // sounds is skipped, so the next key must wait. The tone plays on threads of its own, which
-  // end once its device is closed again. The key the newest tone is the pair of, or 0.
-  char ClickAndHear(HWND keypad, const Key& key, const std::string& playback) {
+  // Clicks a key and waits until the playback file's newest tone is the key's pair and the
+  // tone is over: a tone asked for while the last one still sounds is skipped, so the next
+  // key must wait. The tone plays on threads of its own, which end once its device is closed.
+  bool ClickAndHear(HWND keypad, const Key& key, const std::string& playback) {
     const std::vector<DWORD> before = Threads(dialer_.Program().Id());
-    if (!Click(FindControl(keypad, key.id))) return 0;
-    std::vector<int16_t> heard;
-    const bool done = WaitUntil([&] {
+    if (!Click(FindControl(keypad, key.id))) return false;
+    std::vector<std::vector<int16_t>> tones;
+    const bool heard = WaitUntil([&] {
+      tones = key_tone::ToneBlocks(test_signal::ReadRaw(playback));
+      if (tones.empty() || key_tone::KeyHeard(tones.back()) != key.ch) return false;
       for (DWORD id : Threads(dialer_.Program().Id()))
         if (std::find(before.begin(), before.end(), id) == before.end()) return false;
-      const std::vector<std::vector<int16_t>> tones =
-          key_tone::ToneBlocks(test_signal::ReadRaw(playback));
-      if (tones.empty()) return false;
-      heard = tones.back();
       return true;
     });
-    if (!done) return 0;
-    const char k = key_tone::KeyHeard(heard);
-    if (k != key.ch) ADD_FAILURE() << key.ch << " sounds as " << key_tone::Shares(heard);
-    return k;
+    if (!heard && !tones.empty()) ADD_FAILURE() << "the newest tone: " << key_tone::Shares(tones.back());
+    return heard;
   }
 
   DialerSession dialer_;
@@ -181,7 +177,7 @@ TEST_F(Keypad, EachKeyTypesItsDigitAndPlaysItsPair) {
   std::string typed;
   for (const Key& key : kKeys) {
     SCOPED_TRACE(std::string(1, key.ch));
-    EXPECT_EQ(ClickAndHear(keypad, key, playback), key.ch);
+    EXPECT_TRUE(ClickAndHear(keypad, key, playback)) << "no tone of " << key.ch;
     typed += key.ch;
     EXPECT_TRUE(FieldShows(typed)) << Text(number_);
   }
