@@ -1,14 +1,21 @@
-// The keypad beside the real dialer, driven with the real mouse and keyboard: its keys type; it takes the shape and background of its side; Enter and
+// The keypad beside the real dialer, driven with the real mouse and keyboard: its keys type,
+// sound and, in a call, send DTMF; it takes the shape and background of its side; Enter and
 // Escape hide it.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
 #include "DialerSession.h"
+#include "key_tone.h"
 #include "resource.h"
 #include "resource_bitmap.h"
+#include "test_signal.h"
 #include "ui_driver.h"
 
 namespace {
@@ -30,6 +37,19 @@ const Key kKeys[] = {
     {IDC_KEY_7, '7'},    {IDC_KEY_8, '8'},    {IDC_KEY_9, '9'},
     {IDC_KEY_STAR, '*'}, {IDC_KEY_0, '0'},    {IDC_KEY_HASH, '#'},
 };
+
+// The threads of a process.
+std::vector<DWORD> Threads(DWORD pid) {
+  std::vector<DWORD> ids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
+    if (t.th32OwnerProcessID == pid) ids.push_back(t.th32ThreadID);
+  CloseHandle(snap);
+  return ids;
+}
 
 // Pixels of the shape bitmap (black transparent) whose place in the window's region is wrong.
 int ShapeMismatches(const Region& region, const Image& shape) {
@@ -94,6 +114,24 @@ class Keypad : public ::testing::Test {
     return WaitUntil([&] { return Text(number_) == text; });
   }
 
+  // Clicks a key and waits until the playback file's newest tone is the key's pair and the
+  // tone is over: a tone asked for while the last one still sounds is skipped, so the next
+  // key must wait. The tone plays on threads of its own, which end once its device is closed.
+  bool ClickAndHear(HWND keypad, const Key& key, const std::string& playback) {
+    const std::vector<DWORD> before = Threads(dialer_.Program().Id());
+    if (!Click(FindControl(keypad, key.id))) return false;
+    std::vector<std::vector<int16_t>> tones;
+    const bool heard = WaitUntil([&] {
+      tones = key_tone::ToneBlocks(test_signal::ReadRaw(playback));
+      if (tones.empty() || key_tone::KeyHeard(tones.back()) != key.ch) return false;
+      for (DWORD id : Threads(dialer_.Program().Id()))
+        if (std::find(before.begin(), before.end(), id) == before.end()) return false;
+      return true;
+    });
+    if (!heard && !tones.empty()) ADD_FAILURE() << "the newest tone: " << key_tone::Shares(tones.back());
+    return heard;
+  }
+
   DialerSession dialer_;
   HWND number_ = nullptr;
 };
@@ -127,6 +165,53 @@ TEST_F(Keypad, KeysTypeUpToTheFieldsLimitAndNotIntoADisabledField) {
   Send(number_, WM_NULL);
   EXPECT_EQ(Text(number_), "12");
   EnableWindow(number_, TRUE);
+}
+
+// Each key plays its own DTMF pair (the file device starts its file afresh at every tone).
+TEST_F(Keypad, EachKeyTypesItsDigitAndPlaysItsPair) {
+  const std::string playback = test_signal::EnvPath("QUILLORA_PLAYBACK_FILE");
+  ASSERT_FALSE(playback.empty()) << "QUILLORA_PLAYBACK_FILE is not set";
+  HWND keypad = ShowKeypad();
+  ASSERT_NE(keypad, nullptr);
+  std::remove(playback.c_str());
+  std::string typed;
+  for (const Key& key : kKeys) {
+    SCOPED_TRACE(std::string(1, key.ch));
+    EXPECT_TRUE(ClickAndHear(keypad, key, playback)) << "no tone of " << key.ch;
+    typed += key.ch;
+    EXPECT_TRUE(FieldShows(typed)) << Text(number_);
+  }
+}
+
+// In a call a key goes to the call as its DTMF digit first: by the time the field shows the
+// digit, the server has it.
+TEST_F(Keypad, InACallAKeySendsItsDtmfDigitBeforeTypingIt) {
+  HWND keypad = ShowKeypad();
+  ASSERT_NE(keypad, nullptr);
+  ASSERT_TRUE(Type(number_, "600"));
+  ASSERT_TRUE(Click(dialer_.Item(kDial)));
+  std::string id;
+  ASSERT_TRUE(WaitUntil([&] {
+    id = CallIdOf("600");
+    return !id.empty() && CallAnswered(id);
+  }));
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "in a call");
+
+  std::string typed = "600";
+  for (const Key& key : {kKeys[3], kKeys[11], kKeys[10]}) {  // 4, #, 0
+    SCOPED_TRACE(std::string(1, key.ch));
+    const std::string digit = std::string("DTMF:") + key.ch;
+    EXPECT_FALSE(HasEvent(CallStatus(id), digit));
+    ASSERT_TRUE(Click(FindControl(keypad, key.id)));
+    typed += key.ch;
+    ASSERT_TRUE(FieldShows(typed)) << Text(number_);
+    EXPECT_TRUE(HasEvent(CallStatus(id), digit)) << CallStatus(id);
+  }
+  EXPECT_NE(CallStatus(id).find("DTMF:4,DTMF:#,DTMF:0"), std::string::npos) << CallStatus(id);
+
+  ASSERT_TRUE(Click(dialer_.Item(kClear)));
+  EXPECT_TRUE(dialer_.WaitIdle());
+  EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
 }
 
 TEST_F(Keypad, DocksWithTheShapeOfItsSideAndHidesByEnterOrEscape) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GalleryIds.h"
+#include "key_tone.h"
 #include "resource.h"
 #include "test_signal.h"
 #include "resource_bitmap.h"
@@ -223,30 +224,13 @@ TEST_F(SkinnedControls, TypingFivePlaysItsKeyTone) {
   ASSERT_TRUE(Type(number, "5"));
   EXPECT_TRUE(Shows(number, "5"));
 
-  // 50 ms of the tone, once the device has played that much past its start.
-  constexpr size_t kBlock = test_signal::kRate / 20;
-  std::vector<int16_t> tone;
+  std::vector<std::vector<int16_t>> tones;
   EXPECT_TRUE(WaitUntil([&] {
-    const std::vector<int16_t> s = test_signal::ReadRaw(playback);
-    size_t start = 0;
-    while (start < s.size() && std::abs(s[start]) < 1000) ++start;
-    start += kBlock / 2;  // past the tone's onset
-    if (start + kBlock > s.size()) return false;
-    tone.assign(s.begin() + start, s.begin() + start + kBlock);
-    return true;
+    tones = key_tone::ToneBlocks(test_signal::ReadRaw(playback));
+    return !tones.empty();
   })) << "no tone was played";
-  if (tone.empty()) return;
-  struct Band {
-    double hz;
-    bool present;
-  } bands[] = {{770, true}, {1336, true}, {697, false}, {852, false}, {1209, false}, {1477, false}};
-  for (const Band& b : bands) {
-    const double share = test_signal::ToneShare(tone.data(), tone.size(), b.hz);
-    if (b.present)
-      EXPECT_GT(share, 0.3) << b.hz << " Hz";
-    else
-      EXPECT_LT(share, 0.05) << b.hz << " Hz";
-  }
+  if (tones.empty()) return;
+  EXPECT_EQ(key_tone::KeyHeard(tones.front()), '5') << key_tone::Shares(tones.front());
 }
 
 // In a call a DTMF character typed in the number field goes to the call; other keys do not.
