@@ -43,7 +43,8 @@ class Calls : public ::testing::Test {
 
   // The log holds the calls (the dial strings' remote names among them), never the PIN.
   void TearDown() override {
-    EXPECT_NE(dialer_.LogText().find("Event state"), std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find("Event state") != std::string::npos; }))
+        << "the log holds no call event";
     EXPECT_FALSE(ShowsNumber(dialer_.LogText(), kPin));
     EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
   }

@@ -155,14 +155,14 @@ TEST_F(Keypad, KeysTypeUpToTheFieldsLimitAndNotIntoADisabledField) {
   ASSERT_TRUE(Click(FindControl(keypad, IDC_KEY_7)));
   EXPECT_TRUE(FieldShows(std::string(33, '1') + "7"));
   ASSERT_TRUE(Click(FindControl(keypad, IDC_KEY_8)));
-  Send(number_, WM_NULL);
+  ASSERT_TRUE(Send(number_, WM_NULL)) << "the number field did not answer";
   EXPECT_EQ(Text(number_), std::string(33, '1') + "7");
 
   // A disabled field (as after a sign-out) takes nothing.
   SendMessageA(number_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("12"));
   EnableWindow(number_, FALSE);
   ASSERT_TRUE(Click(FindControl(keypad, IDC_KEY_9)));
-  Send(number_, WM_NULL);
+  ASSERT_TRUE(Send(number_, WM_NULL)) << "the number field did not answer";
   EXPECT_EQ(Text(number_), "12");
   EnableWindow(number_, TRUE);
 }
@@ -189,7 +189,7 @@ TEST_F(Keypad, InACallAKeySendsItsDtmfDigitBeforeTypingIt) {
   HWND keypad = ShowKeypad();
   ASSERT_NE(keypad, nullptr);
   ASSERT_TRUE(Type(number_, "600"));
-  ASSERT_TRUE(Click(dialer_.Item(kDial)));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_DIAL)));
   std::string id;
   ASSERT_TRUE(WaitUntil([&] {
     id = CallIdOf("600");
@@ -209,7 +209,7 @@ TEST_F(Keypad, InACallAKeySendsItsDtmfDigitBeforeTypingIt) {
   }
   EXPECT_NE(CallStatus(id).find("DTMF:4,DTMF:#,DTMF:0"), std::string::npos) << CallStatus(id);
 
-  ASSERT_TRUE(Click(dialer_.Item(kClear)));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
 }
