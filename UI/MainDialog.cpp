@@ -337,6 +337,9 @@ LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
   case ID_CALL_LOG:
     OpenCallLog();
     break;
+  case ID_AUDIO_WIZARD:
+    OpenTuningWizard();
+    break;
   }
   return 1;
 }
