@@ -323,7 +323,7 @@ void OpenAndClose(const Walk& w, const dialer_tour::Window& window, bool shot) {
 void EveryWindow(Walk& w) {
   for (const dialer_tour::Window& window : dialer_tour::Windows()) {
     OpenAndClose(w, window, true);
-    Say("opened and closed the %s", window.name);
+    Say("%s: opened and closed", window.name);
   }
 }
 

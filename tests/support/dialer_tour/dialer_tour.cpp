@@ -13,6 +13,7 @@ namespace {
 
 // The property sheet's own buttons.
 constexpr int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
+constexpr int kMostMenuPresses = 32;
 
 bool Gone(HWND window) {
   return WaitUntil([&] { return !IsWindow(window); });
@@ -34,16 +35,8 @@ HWND DropMenu(const Dialer& dialer) {
   return WaitPopupMenuWindow(dialer.pid);
 }
 
-// Menu 212 by keys: "Log&out" and "&Options" share a letter, as "&Audio Wizard" and
-// "&About" do, so those go by the arrows (from nothing chosen, Up starts at the last item).
-const std::vector<WORD> kOptionsKeys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN};
-const std::vector<WORD> kRecentKeys = {'R'};
-const std::vector<WORD> kCallLogKeys = {'G'};
-const std::vector<WORD> kWizardKeys = {VK_UP, VK_UP, VK_RETURN};
-const std::vector<WORD> kAboutKeys = {VK_UP, VK_RETURN};
-
-std::function<HWND(const Dialer&)> FromMenu(const std::vector<WORD>& keys, const char* caption) {
-  return [&keys, caption](const Dialer& d) { return OpenFromMenu(d, keys, caption); };
+std::function<HWND(const Dialer&)> FromMenu(UINT command, const char* caption) {
+  return [command, caption](const Dialer& d) { return OpenFromMenu(d, command, caption); };
 }
 
 std::function<bool(const Dialer&, HWND)> ByButton(int id) {
@@ -52,14 +45,24 @@ std::function<bool(const Dialer&, HWND)> ByButton(int id) {
 
 }  // namespace
 
-HWND OpenFromMenu(const Dialer& dialer, const std::vector<WORD>& keys, const char* caption) {
+HWND OpenFromMenu(const Dialer& dialer, UINT command, const char* caption) {
   {
     DesktopLock lock;
-    if (!DropMenu(dialer))
+    HWND popup = DropMenu(dialer);
+    HMENU menu = popup ? PopupMenu(popup) : nullptr;
+    if (!menu)
       return nullptr;
-    for (WORD vk : keys)
-      if (!PressKey(nullptr, vk))
+    // Down until the item is the highlighted one, from wherever the menu starts (with nothing
+    // highlighted, or an item under the cursor); more presses than the menu has items.
+    const auto highlighted = [&] {
+      const int state = MenuItemState(popup, menu, command);
+      return state != -1 && (state & MF_HILITE);
+    };
+    for (int presses = 0; !highlighted(); ++presses)
+      if (presses > kMostMenuPresses || !PressKey(nullptr, VK_DOWN))
         return nullptr;
+    if (!PressKey(nullptr, VK_RETURN))
+      return nullptr;
   }
   HWND window = nullptr;
   WaitUntil([&] {
@@ -102,13 +105,13 @@ const std::vector<Window>& Windows() {
        [](const Dialer&, HWND keypad) {
          return PressKey(FindControl(keypad, IDC_KEY_5), VK_ESCAPE) && Hidden(keypad);
        }},
-      {"options", FromMenu(kOptionsKeys, "Audio"), ByButton(IDCANCEL)},
-      {"recent-calls", FromMenu(kRecentKeys, "Recent List"), ByButton(IDOK)},
-      {"call-log", FromMenu(kCallLogKeys, "Account Balance"),
+      {"options", FromMenu(ID_OPTIONS, "Audio"), ByButton(IDCANCEL)},
+      {"recent-calls", FromMenu(ID_RECENT_CALLS, "Recent List"), ByButton(IDOK)},
+      {"call-log", FromMenu(ID_CALL_LOG, "Account Balance"),
        // Closing hides it: the same window comes back at the next opening.
        [](const Dialer&, HWND frame) { return PressAltKey(frame, VK_F4) && Hidden(frame); }},
-      {"wizard", FromMenu(kWizardKeys, "Audio Settings"), ByButton(IDCANCEL)},
-      {"about", FromMenu(kAboutKeys, "About"), ByButton(IDOK)},
+      {"wizard", FromMenu(ID_AUDIO_WIZARD, "Audio Settings"), ByButton(IDCANCEL)},
+      {"about", FromMenu(ID_ABOUT, "About"), ByButton(IDOK)},
   };
   return windows;
 }

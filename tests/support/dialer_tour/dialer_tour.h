@@ -30,9 +30,10 @@ struct Window {
 const std::vector<Window>& Windows();
 const Window* FindWindowNamed(const std::string& name);
 
-// Drops the main window's menu with the mouse (the menu button's arrow end) and presses the
-// keys that choose an item; waits for the top-level window with that caption.
-HWND OpenFromMenu(const Dialer& dialer, const std::vector<WORD>& keys, const char* caption);
+// Drops the main window's menu with the mouse (the menu button's arrow end), moves to the
+// command's item with the arrow keys and chooses it with Enter; waits for the top-level
+// window with that caption.
+HWND OpenFromMenu(const Dialer& dialer, UINT command, const char* caption);
 // The keypad beside the main window, shown by its button.
 HWND ShowKeypad(const Dialer& dialer);
 // The dialer's visible keypad, if any.
