@@ -105,37 +105,46 @@ void VoiceEngineCore::VE_StopSend(int ch) {
 }
 
 // A level already in force is not written again, so that restoring a level read earlier
-// leaves the system's finer-grained value exactly as it was.
+// leaves the system's finer-grained value exactly as it was. The system's controls are asked
+// outside the lock: while they work the system may deliver messages sent to the caller's
+// windows (Wine does), and a handler that asks for a level again must not wait on a lock its
+// own thread holds.
 void VoiceEngineCore::VE_SetSpeakerVolume(unsigned level) {
-  std::lock_guard<std::mutex> guard(m_lock);
   level = Clamp(level);
-  m_speakerLevel = level;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_speakerLevel = level;
+  }
   unsigned current = 0;
   if (m_levels && !(m_levels->GetSpeakerLevel(current) && current == level))
     m_levels->SetSpeakerLevel(level);
 }
 
 unsigned VoiceEngineCore::VE_GetSpeakerVolume() {
-  std::lock_guard<std::mutex> guard(m_lock);
   unsigned level = 0;
-  if (m_levels && m_levels->GetSpeakerLevel(level))
+  const bool read = m_levels && m_levels->GetSpeakerLevel(level);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (read)
     m_speakerLevel = Clamp(level);
   return m_speakerLevel;
 }
 
 void VoiceEngineCore::VE_SetMicVolume(unsigned level) {
-  std::lock_guard<std::mutex> guard(m_lock);
   level = Clamp(level);
-  m_micLevel = level;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_micLevel = level;
+  }
   unsigned current = 0;
   if (m_levels && !(m_levels->GetMicLevel(current) && current == level))
     m_levels->SetMicLevel(level);
 }
 
 unsigned VoiceEngineCore::VE_GetMicVolume() {
-  std::lock_guard<std::mutex> guard(m_lock);
   unsigned level = 0;
-  if (m_levels && m_levels->GetMicLevel(level))
+  const bool read = m_levels && m_levels->GetMicLevel(level);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (read)
     m_micLevel = Clamp(level);
   return m_micLevel;
 }
