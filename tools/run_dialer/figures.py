@@ -284,7 +284,7 @@ def report(runs, args):
     warm, cycled = last["WARMED"], last["CYCLED"]
     print(f"every window of the main window opened and closed {args.cycles} times, after a "
           f"first round:")
-    for key, unit, scale in (("memory", "MB", 1024), ("gdi", "GDI objects", 1),
+    for key, unit, scale in (("memory", "memory (MB)", 1024), ("gdi", "GDI objects", 1),
                              ("user", "USER objects", 1)):
         print(f"  {unit:12s} after the first round {warm[key] / scale:8.1f}, after "
               f"{args.cycles} more {cycled[key] / scale:8.1f} "

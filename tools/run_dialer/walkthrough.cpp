@@ -332,8 +332,10 @@ void EveryWindowCycled(Walk& w) {
   if (w.o.cycles <= 0) return;
   Pause(w, "WARMED");
   const ULONGLONG from = GetTickCount64();
-  for (int i = 0; i < w.o.cycles; ++i)
+  for (int i = 0; i < w.o.cycles; ++i) {
     for (const dialer_tour::Window& window : dialer_tour::Windows()) OpenAndClose(w, window, false);
+    Say("every window opened and closed: round %d of %d", i + 1, w.o.cycles);
+  }
   Say("opened and closed every window %d times in %.0f ms", w.o.cycles, Ms(from));
   Pause(w, "CYCLED");
 }
