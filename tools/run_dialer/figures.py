@@ -23,9 +23,10 @@ During the pause of the last run, the dialer's Wine process is read from /proc:
                            driver's own: what Wine costs any process
 Then the last run calls the echo number, opens and closes every window of the main window
 once (the driver's table of them, dialer_tour.cpp: what Wine makes only once is made then)
-and pauses; then opens and closes every window --cycles times and pauses again:
+and pauses; then opens and closes each window --cycles times in a row and pauses again:
   every window N times     private memory and the GDI and USER objects (counted by the
-                           driver) after the first round and after the N more
+                           driver) after the first round and after the N more, and the
+                           objects each window changed over its N
 """
 
 import argparse
@@ -216,6 +217,7 @@ def one_run(service, exe, walkthrough, idle_seconds, cycles):
             go_on(proc)
     rest = seen + list(lines)
     said = [l[len("walkthrough: "):] for l in rest if l.startswith("walkthrough: ")]
+    result["windows"] = [l[len("WINDOW "):] for l in said if l.startswith("WINDOW ")]
     result["windows_threads"] = resolve_starts([l for l in said if l.startswith("THREAD")], exe)
     result["regions"] = regions_of(said)
     if proc.wait() != 0:
@@ -289,6 +291,8 @@ def report(runs, args):
         print(f"  {unit:12s} after the first round {warm[key] / scale:8.1f}, after "
               f"{args.cycles} more {cycled[key] / scale:8.1f} "
               f"({(cycled[key] - warm[key]) / scale:+.1f})")
+    for line in last["windows"]:
+        print(f"  {line}")
 
 if __name__ == "__main__":
     sys.exit(main())

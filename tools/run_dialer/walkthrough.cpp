@@ -14,8 +14,8 @@
 // threads with its start address and processor time over the pause, and its committed
 // memory regions, and goes on.
 // --cycles N: after the walk through the windows (which warms them up), prints "WARMED" with
-// the dialer's GDI and USER objects and waits for a line; then opens and closes every window
-// N times and does the same with "CYCLED".
+// the dialer's GDI and USER objects and waits for a line; then opens and closes each window
+// N times, printing what each changed ("WINDOW"), and does the same as before with "CYCLED".
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -327,14 +327,19 @@ void EveryWindow(Walk& w) {
   }
 }
 
-// For the figures: the first round (EveryWindow) has made what Wine makes only once.
+// For the figures: the first round (EveryWindow) has made what Wine makes only once. Each
+// window is opened and closed its N times in a row, so that what one of them leaves behind
+// shows as that window's.
 void EveryWindowCycled(Walk& w) {
   if (w.o.cycles <= 0) return;
   Pause(w, "WARMED");
   const ULONGLONG from = GetTickCount64();
-  for (int i = 0; i < w.o.cycles; ++i) {
-    for (const dialer_tour::Window& window : dialer_tour::Windows()) OpenAndClose(w, window, false);
-    Say("every window opened and closed: round %d of %d", i + 1, w.o.cycles);
+  for (const dialer_tour::Window& window : dialer_tour::Windows()) {
+    const GuiObjects before = w.dialer.Objects();
+    for (int i = 0; i < w.o.cycles; ++i) OpenAndClose(w, window, false);
+    const GuiObjects after = w.dialer.Objects();
+    Say("WINDOW %s %d times: gdi %+ld user %+ld", window.name, w.o.cycles, after.gdi - before.gdi,
+        after.user - before.user);
   }
   Say("opened and closed every window %d times in %.0f ms", w.o.cycles, Ms(from));
   Pause(w, "CYCLED");
