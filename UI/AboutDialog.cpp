@@ -3,7 +3,7 @@
 #include <string>
 
 #include "AboutName.h"
-#include "CentreWindow.h"
+#include "CentreOnOwner.h"
 #include "MessageMap.h"
 #include "resource.h"
 

@@ -11,8 +11,10 @@ constexpr UINT WM_REFRESH_BALANCE = WM_USER + 4;
 constexpr UINT WM_RESTORE_AUDIO = WM_USER + 6;
 // WM_SET_SLIDER_POS (WM_USER + 7) belongs to the slider control (TrackSlider.h).
 constexpr UINT WM_TEST_SOUND_STATE = WM_USER + 8;  // to the wizard's speaker page
-// wParam: one of the constant texts "Clear", "Hangup" or "Reject".
+// wParam: a ClearLook. A number, as every private message carries: any program can post
+// these, and an address from it would point nowhere.
 constexpr UINT WM_SET_CLEAR_LOOK = WM_USER + 9;
+enum class ClearLook : WPARAM { Clear = 0, Hangup = 1, Reject = 2 };
 
 // The main window's call timer (one second) and the sign-in window's countdown.
 constexpr UINT_PTR IDT_CALL_TIMER = 275;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "AppModule.h"
+#include "CentreOnOwner.h"
 #include "MessageMap.h"
 #include "resource.h"
 
@@ -40,7 +41,7 @@ void BrowserFrame::SetCaption(const char* text) {
 }
 
 HRESULT BrowserFrame::ShowUrl(const char* url, DWORD flags, const char* targetFrame) {
-  CentreOnOwner();
+  ::CentreOnOwner(m_hwnd);
   return m_view.Navigate(url, flags, targetFrame);
 }
 
@@ -90,34 +91,4 @@ LRESULT BrowserFrame::OnDestroy(WindowMessage& m) {
   m_view.Quit();
   m_created = nullptr;
   return 0;
-}
-
-void BrowserFrame::CentreOnOwner() {
-  if (!m_hwnd)
-    return;
-  RECT frame, owner;
-  GetWindowRect(m_hwnd, &frame);
-  HWND ownerWindow = GetWindow(m_hwnd, GW_OWNER);
-  MONITORINFO monitor = {};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoA(MonitorFromWindow(ownerWindow ? ownerWindow : m_hwnd,
-                                    MONITOR_DEFAULTTONEAREST),
-                  &monitor);
-  if (!ownerWindow || !GetWindowRect(ownerWindow, &owner))
-    owner = monitor.rcWork;
-  int width = frame.right - frame.left;
-  int height = frame.bottom - frame.top;
-  int x = (owner.left + owner.right - width) / 2;
-  int y = (owner.top + owner.bottom - height) / 2;
-  // Kept on the work area, as far as it fits.
-  const RECT& work = monitor.rcWork;
-  if (x + width > work.right)
-    x = work.right - width;
-  if (x < work.left)
-    x = work.left;
-  if (y + height > work.bottom)
-    y = work.bottom - height;
-  if (y < work.top)
-    y = work.top;
-  SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

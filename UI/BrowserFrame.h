@@ -31,7 +31,6 @@ private:
   LRESULT OnDestroy(WindowMessage& m);
   // The status bar along the bottom with its panes, the view above it.
   void Layout();
-  void CentreOnOwner();
 
   BrowserView m_view;
   HWND m_statusBar = nullptr;

@@ -30,8 +30,11 @@ bool RegistrationResultOf(int textType, int regState, int& result) {
 }
 
 TextReaction ReactToText(int textType, const char* message, bool regResultTaken, bool callShown,
-                         bool callTimerOn) {
+                         bool callTimerOn, bool loggedOut) {
   if (std::strncmp(message, kUnknownPrefix, std::strlen(kUnknownPrefix)) == 0)
+    return TextReaction::Nothing;
+  // The window shows nothing of an ignored call: its end must not reset it.
+  if (loggedOut && !callShown && textType != VOIP_TEXT_LOCAL_HANGUP)
     return TextReaction::Nothing;
   switch (textType) {
   case VOIP_TEXT_PEER:
@@ -63,6 +66,19 @@ StateReaction ReactToState(int state, bool loggedOut, bool callShown, bool callE
   if (state & VOIP_CALL_COMPLETE)
     return StateReaction::IncomingAnswered;
   return StateReaction::IncomingIgnored;
+}
+
+DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown) {
+  DelayedResetSteps steps{};
+  // A call that began within the second keeps its call timer, call time, status line and
+  // buttons.
+  if (callShown)
+    return steps;
+  steps.stopCallTimer = (pending & kDisconnectResetPending) != 0;
+  steps.clearStatus = true;
+  steps.clearLook = (pending & kDisconnectResetPending) != 0;
+  steps.enableCallButton = true;
+  return steps;
 }
 
 std::string WithoutSecret(const std::string& dialString) {

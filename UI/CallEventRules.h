@@ -18,9 +18,10 @@ enum class TextReaction {
   StopCallTimer,         // the call was hung up here
 };
 // regResultTaken: the event already gave the registration result. callShown: the window
-// shows a call (placed, answered or ringing).
+// shows a call (placed, answered or ringing). loggedOut: calls that still come in after a
+// log-out are ignored, and so is their end.
 TextReaction ReactToText(int textType, const char* message, bool regResultTaken, bool callShown,
-                         bool callTimerOn);
+                         bool callTimerOn, bool loggedOut);
 
 enum class StateReaction {
   Nothing,             // a freed slot the window already knows of, or an unexpected state
@@ -35,6 +36,19 @@ enum class StateReaction {
 // callEndSeen: the end of the shown call was already announced (a hang-up or rejection by
 // either side), so a freed slot is only its echo.
 StateReaction ReactToState(int state, bool loggedOut, bool callShown, bool callEndSeen);
+
+// What the delayed half of a reset does, one second after the call ended. pending holds the
+// resets waiting (kRemoteResetPending, kDisconnectResetPending); callShown: the window shows a
+// call again (placed, answered or ringing within that second).
+constexpr int kRemoteResetPending = 1;
+constexpr int kDisconnectResetPending = 2;
+struct DelayedResetSteps {
+  bool stopCallTimer;    // and a balance refresh after it
+  bool clearStatus;
+  bool clearLook;        // the Clear button's look back to "Clear"
+  bool enableCallButton;
+};
+DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown);
 
 // The dial string without its secret: the text after the first ":" up to the last "@" is
 // left out, so no PIN reaches a log line whatever characters it holds.

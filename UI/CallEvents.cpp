@@ -22,9 +22,6 @@ constexpr UINT_PTR kResetDelayTimer = IDT_CALL_TIMER + 1;
 constexpr UINT kResetDelayMs = 1000;
 constexpr DWORD kRingFrameMs = 1000;
 
-const char kClearLook[] = "Clear";
-const char kHangupLook[] = "Hangup";
-const char kRejectLook[] = "Reject";
 
 struct QueuedEvent {
   VoipEvent event;
@@ -37,7 +34,6 @@ std::deque<QueuedEvent> g_queue;
 // UI thread only.
 bool g_delivering;
 bool g_callEndSeen;  // the shown call's end was announced; a freed slot is only its echo
-enum DelayedReset { kRemoteReset = 1, kDisconnectReset = 2 };
 int g_pendingResets;
 
 Logger& Log() {
@@ -71,22 +67,21 @@ void RefreshBalanceLater() {
 
 void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   KillTimer(hwnd, id);
-  int pending = g_pendingResets;
+  DelayedResetSteps steps = StepsOfDelayedReset(g_pendingResets, g_bInCall || g_bIncoming);
   g_pendingResets = 0;
-  if (pending & kDisconnectReset) {
+  if (steps.stopCallTimer) {
     StopCallTimer();
     RefreshBalanceLater();
   }
-  // A call that began within the second keeps its status line and buttons.
-  if (g_bInCall || g_bIncoming)
-    return;
-  SetStatusText("");
-  if (pending & kDisconnectReset)
-    SetClearButtonLook(kClearLook);
-  EnableCallButton(true);
+  if (steps.clearStatus)
+    SetStatusText("");
+  if (steps.clearLook)
+    SetClearButtonLook(ClearLook::Clear);
+  if (steps.enableCallButton)
+    EnableCallButton(true);
 }
 
-void FinishResetLater(DelayedReset reset) {
+void FinishResetLater(int reset) {
   g_pendingResets |= reset;
   SetTimer(g_hMainWnd, kResetDelayTimer, kResetDelayMs, FinishReset);
 }
@@ -100,10 +95,10 @@ void ResetAfterRemoteEnd() {
   StopCallTimer();
   RefreshBalanceLater();
   SetStatusText("Call Disconnected.");
-  SetClearButtonLook(kClearLook);
+  SetClearButtonLook(ClearLook::Clear);
   StopRingAnimation();
   SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
-  FinishResetLater(kRemoteReset);
+  FinishResetLater(kRemoteResetPending);
 }
 
 // The call was lost: hang it up here as well.
@@ -116,7 +111,7 @@ void ResetAfterDisconnect() {
   SetStatusText("Disconnecting");
   voip_hangup_selected_call();
   StopVoiceEngine();
-  FinishResetLater(kDisconnectReset);
+  FinishResetLater(kDisconnectResetPending);
 }
 
 DWORD WINAPI RingAnimationThread(LPVOID stopEvent) {
@@ -162,7 +157,7 @@ void HandleTextEvent(const VoipTextEvent& text, bool regResultTaken) {
   if (text.type == VOIP_TEXT_REMOTE_HANGUP || text.type == VOIP_TEXT_LOCAL_HANGUP)
     g_callEndSeen = true;
   switch (ReactToText(text.type, text.message, regResultTaken, g_bInCall || g_bIncoming,
-                      g_hMainWnd && g_bCallTimerOn)) {
+                      g_hMainWnd && g_bCallTimerOn, g_bLoggedOut != 0)) {
   case TextReaction::HangupAndRemoteReset:
     voip_hangup_selected_call();
     ResetAfterRemoteEnd();
@@ -286,7 +281,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "Incoming Call");
     SetStatusText("Ringing(In)");
     EnableCallButton(true);
-    SetClearButtonLook(kRejectLook);
+    SetClearButtonLook(ClearLook::Reject);
     g_bIncoming = true;
     g_bInCall = false;
     g_IncomingCall = event;
@@ -297,7 +292,7 @@ int HandleStateEvent(VoipStateEvent event) {
     LogPrintf(Log(), "complete");
     SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
     LogPrintf(Log(), "Call No %d: Call answered ", event.callNo);
-    SetClearButtonLook(kClearLook);
+    SetClearButtonLook(ClearLook::Clear);
     break;
   case StateReaction::IncomingIgnored:
   case StateReaction::EndedByEngine:
@@ -317,7 +312,7 @@ void AcceptIncomingCall() {
   std::fputs("Call ACCEPTED.\n", stdout);
   LogPrintf(Log(), "Call No %d: Call ACCEPTED.", callNo);
   EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
+  SetClearButtonLook(ClearLook::Hangup);
 }
 
 // The ringing call is the selected one: the engine's one call slot is selected from the
@@ -327,10 +322,5 @@ void RejectIncomingCall() {
   std::fputs("Call REJECTED.\n", stdout);
   SetStatusText("Rejected Incoming");
   LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
-  SetClearButtonLook(kClearLook);
-}
-
-LRESULT MainDialog::OnCallEvents(WindowMessage&) {
-  DeliverCallEvents();
-  return 0;
+  SetClearButtonLook(ClearLook::Clear);
 }

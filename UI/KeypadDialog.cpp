@@ -2,7 +2,7 @@
 
 #include "AppModule.h"
 #include "AppState.h"
-#include "CentreWindow.h"
+#include "CentreOnOwner.h"
 #include "KeyPress.h"
 #include "KeypadKeys.h"
 #include "MessageMap.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "AppDirectory.h"
 #include "LogFormat.h"
 #include "PathRules.h"
 
@@ -48,9 +49,9 @@ Logger::~Logger() {
 }
 
 std::string Logger::MakeFileName() {
-  char path[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  path[n < MAX_PATH ? n : MAX_PATH] = '\0';
+  std::string path;
+  if (!ReadProgramPath(path))
+    return std::string();  // no log rather than one in another folder
   return LogFileNameOf(path);
 }
 
@@ -71,12 +72,11 @@ bool Logger::Open(const char* name) {
 
   SYSTEMTIME now;
   GetLocalTime(&now);
-  char program[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
-  program[n < MAX_PATH ? n : MAX_PATH] = '\0';
+  std::string program;
+  ReadProgramPath(program);
   WriteLine(kSeparatorLine);
   LogPrintfRaw(*this, kStartLine, now.wDay, now.wMonth, now.wYear, now.wHour, now.wMinute,
-               now.wSecond, now.wMilliseconds, program,
+               now.wSecond, now.wMilliseconds, program.c_str(),
                static_cast<unsigned>(GetCurrentProcessId()), __DATE__, __TIME__);
   return true;
 }

@@ -14,7 +14,8 @@ public:
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
-  // The program's path with its extension replaced by "_log.txt".
+  // The program's path with its extension replaced by "_log.txt"; empty when the path
+  // cannot be read.
   static std::string MakeFileName();
 
   // Deletes the old file, creates a new one and writes the opening lines. Does nothing

@@ -4,13 +4,10 @@
 #include <string>
 
 #include "AppMessages.h"
-#include "AppModule.h"
 #include "AppSettings.h"
 #include "AppState.h"
-#include "BuddyTree.h"
 #include "ContextHelp.h"
 #include "HttpTransport.h"
-#include "MainDialog.h"
 #include "MessageMap.h"
 #include "PhoneIni.h"
 #include "RecentNumbers.h"
@@ -62,7 +59,7 @@ void CopyText(char* out, size_t size, const std::string& text) {
 
 }  // namespace
 
-LoginDialog::LoginDialog() : MappedDialog(IDD_LOGIN) {}
+LoginDialog::LoginDialog(SignInHost& host) : MappedDialog(IDD_LOGIN), m_host(host) {}
 
 LoginDialog::~LoginDialog() {
   DeleteFont();
@@ -84,18 +81,11 @@ bool LoginDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
 }
 
-bool LoginDialog::PreTranslateMessage(MSG* msg) {
-  return m_hwnd && IsDialogMessageA(m_hwnd, msg);
-}
-
-bool LoginDialog::OnIdle() {
-  return false;
-}
-
 LRESULT LoginDialog::OnInitDialog(WindowMessage&) {
   m_nCountdown = 0;
+  HWND host = m_host.SignInOwner();
   RECT owner, own;
-  GetWindowRect(g_hMainWnd, &owner);
+  GetWindowRect(host, &owner);
   GetWindowRect(m_hwnd, &own);
   int width = own.right - own.left, height = own.bottom - own.top;
   SetWindowPos(m_hwnd, nullptr, owner.left + ((owner.right - owner.left) - width) / 2,
@@ -107,11 +97,7 @@ LRESULT LoginDialog::OnInitDialog(WindowMessage&) {
                            DEFAULT_PITCH, kPinFontFace);
   SendDlgItemMessageA(m_hwnd, IDC_PIN, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), TRUE);
 
-  if (MessageLoop* loop = g_AppModule.GetMessageLoop()) {
-    loop->AddMessageFilter(this);
-    loop->AddIdleHandler(this);
-  }
-  EnableWindow(g_hMainWnd, FALSE);
+  EnableWindow(host, FALSE);
 
   m_editAccount.SubclassWindow(GetDlgItem(IDC_ACCOUNT));
   m_editPin.SubclassWindow(GetDlgItem(IDC_PIN));
@@ -211,8 +197,7 @@ LRESULT LoginDialog::OnLogin(WindowMessage&) {
     ShowFailure(result == 0 ? kRejected : kNoAnswer, kCaption, MB_ICONERROR, true);
     return 0;
   }
-  EnableWindow(g_hCallButton, TRUE);
-  SendMessageA(g_hMainWnd, WM_LOGIN_SUCCEEDED, 0, 0);
+  m_host.SignedIn();
   CompleteSignIn();
   return 0;
 }
@@ -229,24 +214,19 @@ int LoginDialog::WaitForRegistration() {
       return state;
     if (GetTickCount() - start >= kRegistrationWaitMs)
       return 2;
-    // Only painting: no input, no timers and no call events run inside the sign-in.
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-      DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_PAINT);
+    // Only painting: no message is taken from the queue, not even one sent by another
+    // program (a WM_CLOSE would end the window this wait belongs to).
+    EnumThreadWindows(GetCurrentThreadId(), &LoginDialog::RepaintNow, 0);
+    voip_sleep_ms(kPollMs);
   }
 }
 
-void LoginDialog::CompleteSignIn() {
-  SetWindowTextA(g_hUserLabel, g_szAccount);
-  SendMessageA(g_hMainWnd, WM_REFRESH_BALANCE, 0, 0);
-  EnableWindow(g_hMainWnd, TRUE);
-  EnableCallButton(true);
-  EnableWindow(g_hNumberEdit, TRUE);
-  g_bLoggedOut = 0;
-  if (g_pBuddyTree)
-    g_pBuddyTree->InitBuddyList();
+BOOL CALLBACK LoginDialog::RepaintNow(HWND window, LPARAM) {
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
 
+void LoginDialog::CompleteSignIn() {
   SignInFlags flags = FlagsToStore(IsDlgButtonChecked(m_hwnd, IDC_REMEMBER_PIN) == BST_CHECKED,
                                    IsDlgButtonChecked(m_hwnd, IDC_AUTO_SIGNIN) == BST_CHECKED);
   g_bRememberPin = flags.rememberPin;
@@ -263,21 +243,19 @@ LRESULT LoginDialog::OnClose(WindowMessage&) {
   DeleteFont();
   DestroyWindow();
   PostQuitMessage(0);
-  SendMessageA(g_hMainWnd, WM_RESTORE_AUDIO, 0, 0);
-  // Nothing is saved, but nothing is left running either: the engine thread ends here.
-  voip_stop_processing_thread();
-  ::DestroyWindow(g_hMainWnd);
+  m_host.SignInCancelled();
   return 0;
 }
 
 LRESULT LoginDialog::OnDestroy(WindowMessage& m) {
   KillTimer(m_hwnd, IDT_AUTO_SIGNIN);
-  if (MessageLoop* loop = g_AppModule.GetMessageLoop()) {
-    loop->RemoveMessageFilter(this);
-    loop->RemoveIdleHandler(this);
-  }
   m.claimed = false;
   return 0;
+}
+
+void LoginDialog::OnFinalMessage(HWND) {
+  m_host.SignInWindowGone(this);
+  delete this;
 }
 
 void LoginDialog::DeleteFont() {
@@ -286,11 +264,4 @@ void LoginDialog::DeleteFont() {
     DeleteObject(m_boldFont);
     m_boldFont = nullptr;
   }
-}
-
-void MainDialog::OpenSignInWindow() {
-  delete m_pLoginDialog;
-  m_pLoginDialog = new LoginDialog();
-  if (m_pLoginDialog->Create(m_hwnd))
-    ShowWindow(m_pLoginDialog->hwnd(), SW_SHOW);
 }

@@ -12,12 +12,13 @@
 #include "CallTimeText.h"
 #include "DialNumber.h"
 #include "EngineBinding.h"
+#include "KeyPress.h"
 #include "KeypadDialog.h"
-#include "LoginDialog.h"
 #include "MessageMap.h"
 #include "MixerControl.h"
 #include "RecentCallList.h"
 #include "RegionFromBitmap.h"
+#include "SliderLevels.h"
 #include "VoiceEngine.h"
 #include "WebService.h"
 #include "WindowPaint.h"
@@ -44,8 +45,8 @@ void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow)
 }
 }  // namespace
 
-MainDialog::MainDialog() : MappedDialog(IDD_MAIN), TooltipRelay(TTS_NOPREFIX | TTS_BALLOON,
-                                                                 TTF_IDISHWND) {}
+MainDialog::MainDialog()
+    : MappedDialog(IDD_MAIN), m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND) {}
 
 MainDialog::~MainDialog() {
   if (m_font)
@@ -56,8 +57,8 @@ bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                                       LRESULT& result) {
   using Map = MessageMap<MainDialog>;
   static const Map map = {
-      Map::Chain<TooltipRelay>(),
-      Map::Chain<BackgroundSkin>(),
+      Map::Chain(&MainDialog::m_tooltip),
+      Map::Chain(&MainDialog::m_background),
       Map::OnMessage(WM_INITDIALOG, &MainDialog::OnInitDialog),
       Map::OnMessage(WM_SIZE, &MainDialog::OnSize),
       Map::OnMessage(WM_TIMER, &MainDialog::UpdateCallTimer),
@@ -91,19 +92,12 @@ bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
 }
 
-bool MainDialog::PreTranslateMessage(MSG* msg) {
-  return m_hwnd && IsDialogMessageA(m_hwnd, msg);
-}
-
-bool MainDialog::OnIdle() {
-  return false;
-}
-
 void MainDialog::AttachControls() {
   m_btnKeypad.SubclassWindow(GetDlgItem(IDC_SHOW_KEYPAD));
   m_btnKeypad.LoadImages(IDB_KEYPAD_SHOW_NORMAL, IDB_KEYPAD_SHOW_PRESSED);
   m_btnDial.SubclassWindow(GetDlgItem(IDC_DIAL));
   m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
+  m_btnDial.SetBlinkSource([] { return g_nRingFrame.load(); });
   m_btnClear.SubclassWindow(GetDlgItem(IDC_CLEAR));
   m_btnClear.LoadImages(IDB_CLEAR_NORMAL, IDB_CLEAR_PRESSED, IDB_CLEAR_DISABLED);
   m_btnClose.SubclassWindow(GetDlgItem(IDC_CLOSE_APP));
@@ -125,6 +119,8 @@ void MainDialog::AttachControls() {
   m_font = CreateFontIndirectA(&font);
   SendMessageA(number, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
   m_editNumber.SetColors(RGB(0, 0, 0), kNumberBackground);
+  m_editNumber.SetOnKey([](unsigned c) { PressNumberKey(c, g_bInCall); });
+  m_editNumber.SetOnEnter([this] { SendMessageA(m_btnDial.hwnd(), BM_CLICK, 0, 0); });
   SendMessageA(number, EM_LIMITTEXT, kMaxNumberChars, 0);
 
   SetLabel(m_lblUser, GetDlgItem(IDC_USERNAME), IDB_USERNAME_BACK, 16, false);
@@ -138,8 +134,20 @@ void MainDialog::AttachControls() {
   m_btnMenu.SetMenu(IDR_MAIN_MENU);
 }
 
+void MainDialog::AttachSliders() {
+  m_sliderMic.SubclassWindow(GetDlgItem(IDC_MIC_SLIDER));
+  m_sliderMic.SetOnLevel([](int value, bool apply) { ApplyMicLevel(g_pVoiceEngine, value, apply); });
+  m_sliderMic.SetRange(0, 255);
+  m_sliderMic.SetPos(g_nMicLevel, false);
+  m_sliderSpeaker.SubclassWindow(GetDlgItem(IDC_SPEAKER_SLIDER));
+  m_sliderSpeaker.SetOnLevel(
+      [](int value, bool apply) { ApplySpeakerLevel(g_SpeakerMixer, value, apply); });
+  m_sliderSpeaker.SetRange(0, 65530);
+  m_sliderSpeaker.SetPos(g_nSpeakerVolume, false);
+}
+
 LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
-  SendMessageA(Tooltip().hwnd(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+  SendMessageA(m_tooltip.Tooltip().hwnd(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
 
   m_bRestoreDevices = 0;
   g_bInCall = false;
@@ -164,11 +172,6 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   SendMessageA(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-
-  if (MessageLoop* loop = g_AppModule.GetMessageLoop()) {
-    loop->AddMessageFilter(this);
-    loop->AddIdleHandler(this);
-  }
 
   AttachControls();
 
@@ -211,14 +214,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
   ApplyMicMute();
   volumes.SaveDeviceChangeFlag(0);
 
-  m_sliderMic.SubclassWindow(GetDlgItem(IDC_MIC_SLIDER));
-  m_sliderMic.SetName("Microphone");
-  m_sliderMic.SetRange(0, 255);
-  m_sliderMic.SetPos(g_nMicLevel, false);
-  m_sliderSpeaker.SubclassWindow(GetDlgItem(IDC_SPEAKER_SLIDER));
-  m_sliderSpeaker.SetName("Speaker");
-  m_sliderSpeaker.SetRange(0, 65530);
-  m_sliderSpeaker.SetPos(g_nSpeakerVolume, false);
+  AttachSliders();
 
   g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(g_nMicLevel));
   if (!g_SpeakerMixer.SetVolume(static_cast<DWORD>(g_nSpeakerVolume), -1))
@@ -246,6 +242,9 @@ LRESULT MainDialog::UpdateCallTimer(WindowMessage&) {
 }
 
 LRESULT MainDialog::RefreshBalance(WindowMessage&) {
+  // A call that ends after a log-out asks as well: the label stays empty until a sign-in.
+  if (g_bLoggedOut)
+    return 1;
   return ::RefreshBalance(*this, CurrentWebAccount());
 }
 
@@ -263,22 +262,19 @@ void MainDialog::RedrawCallTime() {
   RedrawNow(GetDlgItem(IDC_CALL_TIME));
 }
 
+// wParam is a ClearLook; any other number (Reject among them) keeps the images.
 LRESULT MainDialog::OnSetClearLook(WindowMessage& m) {
-  const char* text = reinterpret_cast<const char*>(m.wParam);
-  if (text && std::strcmp(text, "Clear") == 0)
+  switch (static_cast<ClearLook>(m.wParam)) {
+  case ClearLook::Clear:
     m_btnClear.LoadImages(IDB_CLEAR_NORMAL, IDB_CLEAR_PRESSED, IDB_CLEAR_DISABLED);
-  else if (text && std::strcmp(text, "Hangup") == 0)
+    break;
+  case ClearLook::Hangup:
     m_btnClear.LoadImages(IDB_HANGUP_NORMAL, IDB_HANGUP_PRESSED, IDB_HANGUP_DISABLED);
-  RedrawNow(g_hClearButton);
-  return 0;
-}
-
-LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
-  // "About quillora" is ours; every other command is the system's.
-  if (m.wParam == ID_ABOUT)
-    OpenAbout();
-  else
-    m.claimed = false;
+    break;
+  default:
+    break;
+  }
+  RedrawNow(m_btnClear.hwnd());
   return 0;
 }
 
@@ -312,38 +308,6 @@ LRESULT MainDialog::OnActivate(WindowMessage& m) {
   return 1;
 }
 
-LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
-  m_btnMenu.EnableItem(ID_LOGIN, MF_BYCOMMAND | MF_GRAYED);
-  for (UINT id : {ID_CALL_LOG, ID_RECENT_CALLS, ID_OPTIONS, ID_ADD_CONTACT, ID_ADD_GROUP,
-                  ID_LOGOUT})
-    m_btnMenu.EnableItem(id, MF_BYCOMMAND | MF_ENABLED);
-  SetWindowTextA(g_hUserLabel, g_szAccount);
-  RedrawNow(g_hUserLabel);
-  ::SetFocus(g_hNumberEdit);
-  return 1;
-}
-
-LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
-  switch (m.CommandId()) {
-  case ID_OPTIONS:
-    OpenOptions();
-    break;
-  case ID_RECENT_CALLS:
-    OpenRecentCalls();
-    break;
-  case ID_ABOUT:
-    OpenAbout();
-    break;
-  case ID_CALL_LOG:
-    OpenCallLog();
-    break;
-  case ID_AUDIO_WIZARD:
-    OpenTuningWizard();
-    break;
-  }
-  return 1;
-}
-
 LRESULT MainDialog::OnPaint(WindowMessage& m) {
   PaintClient(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
   return 0;
@@ -364,5 +328,22 @@ LRESULT MainDialog::OnCustomDraw(WindowMessage& m) {
 
 LRESULT MainDialog::OnMinimize(WindowMessage&) {
   ShowWindow(m_hwnd, SW_MINIMIZE);
+  return 0;
+}
+
+LRESULT MainDialog::StartRingTone(WindowMessage&) {
+  m_ringTone.Start(m_hwnd);
+  return 1;
+}
+
+LRESULT MainDialog::StopRingTone(WindowMessage&) {
+  m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
+  EnableCallButton(true);
+  m_ringTone.Stop();
+  return 1;
+}
+
+LRESULT MainDialog::OnCallEvents(WindowMessage&) {
+  DeliverCallEvents();
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include "AppMessages.h"
 #include "BackgroundSkin.h"
 #include "BalanceRefresh.h"
 #include "BrowserFrame.h"
@@ -9,8 +10,9 @@
 #include "KeypadDialog.h"
 #include "MappedDialog.h"
 #include "MenuButton.h"
-#include "MessageLoop.h"
 #include "NumberEdit.h"
+#include "RingTone.h"
+#include "SignInHost.h"
 #include "SkinButton.h"
 #include "SkinLabel.h"
 #include "TooltipRelay.h"
@@ -20,28 +22,31 @@ class LoginDialog;
 
 // The dialer's main window (modeless dialog 333) and the application's controller: the
 // number field, the call buttons, mute buttons and level sliders, the labels, the buddy
-// tree and the menu button; it owns the keypad and sign-in windows.
+// tree and the menu button; it owns the keypad and sign-in windows and the ring tone.
+// Other windows reach it through the narrow interfaces it implements.
 class MainDialog : public MappedDialog,
-                   public MessageFilter,
-                   public IdleHandler,
-                   public TooltipRelay,
-                   public BackgroundSkin,
                    public FrameSkin<MainDialog>,
-                   public BalanceLabels,
-                   public KeypadHost {
+                   private BalanceLabels,
+                   private SignInHost,
+                   private KeypadHost {
 public:
   MainDialog();
   ~MainDialog() override;
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
-  bool PreTranslateMessage(MSG* msg) override;
-  bool OnIdle() override;
 
+private:
   // BalanceLabels, for the balance refresh.
   void ShowBalance(const char* text) override;
   void ShowCallTime(const char* text) override;
   void RedrawCallTime() override;
+
+  // SignInHost, for the sign-in window.
+  HWND SignInOwner() const override { return m_hwnd; }
+  void SignedIn() override;
+  void SignInCancelled() override;
+  void SignInWindowGone(LoginDialog* signIn) override;
 
   LRESULT OnInitDialog(WindowMessage& m);
   LRESULT OnSize(WindowMessage& m);
@@ -71,18 +76,23 @@ public:
   LRESULT OnShowKeypad(WindowMessage& m);
   LRESULT OnMenuCommand(WindowMessage& m);
 
-  // The call-log page of the account in the browser window, made at the first call.
-  void OpenCallLog();
-  // The dialogs of the menu's commands, modal over the active window.
-  void OpenOptions();
-  void OpenRecentCalls();
-  void OpenAbout();
-
+  void AttachControls();
+  void AttachSliders();
+  // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
+  void CloseDown(int exitCode);
   void CloseAndQuit(int exitCode);
-  // The tuning wizard, modal over the active window (the menu's Audio Wizard).
-  void OpenTuningWizard();
   void RestoreDefaultDevices();
+  void OpenSignInWindow();
+  // Destroys the sign-in window; its object goes after the window's last message.
+  void CloseSignInWindow();
+  void DestroyKeypad();
+  void PlaceKeypad(int x, int y);
+  void DoPaint(HDC dc);
+  void PaintBackground(HDC dc);
+  void ApplyMicMute();
 
+  TooltipRelay m_tooltip;
+  BackgroundSkin m_background;
   SkinButton m_btnClear, m_btnDial, m_btnKeypad, m_btnClose, m_btnMinimize;
   SkinButton m_btnMuteMic, m_btnMuteSpeaker;
   NumberEdit m_editNumber;
@@ -98,25 +108,26 @@ public:
   bool m_bPainting = false;
   int m_nStartMicLevel = 0;               // the voice engine's levels when the dialer started
   int m_nStartSpeakerVolume = 0;
-  char m_szRingFile[MAX_PATH] = {};       // the ring-tone file while the phone rings
+  RingTone m_ringTone;                    // plays while an incoming call rings
   char m_szSavedPlayback[MAX_PATH] = {};  // device names handed over by WM_COPYDATA
   char m_szSavedRecord[MAX_PATH] = {};
   int m_bRestoreDevices = 0;
 
-private:
   // KeypadHost, for the keypad.
   HWND NumberField() const override;
   void HideKeypad() override;
 
-  void AttachControls();
-  // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
-  void CloseDown(int exitCode);
-  void OpenSignInWindow();
-  void PlaceKeypad(int x, int y);
-  void DoPaint(HDC dc);
-  // Refuses with a message what the engine cannot take whole; true when dialled.
-  bool PlaceCall(const char* digits);
-  void ApplyMicMute();
+  // The menu button's menu and the account commands (MainDialogMenu.cpp).
+  void LogOut();
+  void ResetAfterLogout();
+  void SetAccountMenu(bool signedIn);
+  // The windows of the menu's commands: the dialogs and the wizard modal over the active
+  // window, the call-log page in the browser window (made at the first call).
+  void OpenOptions();
+  void OpenCallLog();
+  void OpenRecentCalls();
+  void OpenTuningWizard();
+  void OpenAbout();
 };
 
 // The one main window of the process.
@@ -130,6 +141,6 @@ void RedrawNow(HWND window);
 void EnableCallButton(bool on);
 // Sets and redraws the status label.
 void SetStatusText(const char* text);
-// "Clear", "Hangup" or "Reject": the Clear button's look, by WM_SET_CLEAR_LOOK to the main
-// window (posted when called from another thread).
-void SetClearButtonLook(const char* text);
+// The Clear button's look, by WM_SET_CLEAR_LOOK to the main window (posted when called from
+// another thread).
+void SetClearButtonLook(ClearLook look);

@@ -9,11 +9,9 @@
 #include "CallButtons.h"
 #include "CallEvents.h"
 #include "DialNumber.h"
-#include "DialString.h"
-#include "EngineBinding.h"
 #include "HttpTransport.h"
 #include "MixerControl.h"
-#include "RecentCallList.h"
+#include "OutgoingCall.h"
 #include "Settings.h"
 #include "VoiceEngine.h"
 #include "resource.h"
@@ -27,13 +25,8 @@ constexpr int kUnmutedSpeakerVolume = 43253;
 
 constexpr char kNoConnection[] = "No internet connection detected. Please connect and try again";
 constexpr char kNothingToDial[] = "Please dial a number before making a call.";
-constexpr char kTooLongToDial[] =
-    "The voice server's address is too long to call this number. Please check the address "
-    "in Phone.ini.";
 constexpr char kCannotCall[] = "Cannot call";
 constexpr char kError[] = "Error";
-constexpr char kClearLook[] = "Clear";
-constexpr char kHangupLook[] = "Hangup";
 
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
@@ -44,16 +37,6 @@ std::string NumberFieldText() {
   char text[kFieldReadChars + 1] = {};
   GetWindowTextA(g_hNumberEdit, text, sizeof text);
   return text;
-}
-
-// Sending and playout of the voice engine for a call that starts now.
-void StartCallMedia() {
-  if (!g_bMicMuted) {
-    g_pVoiceEngine->VE_SetAGCStatus(0);
-    g_pVoiceEngine->VE_StartSend(kChannel);
-  }
-  if (!g_bSpeakerMuted)
-    g_pVoiceEngine->VE_StartPlayout(kChannel);
 }
 
 void StopRingAnimation() {
@@ -79,13 +62,14 @@ void SetStatusText(const char* text) {
   SetTextNow(g_hStatusLabel, text);
 }
 
-void SetClearButtonLook(const char* text) {
+void SetClearButtonLook(ClearLook look) {
   if (!g_hMainWnd)
     return;
+  const WPARAM number = static_cast<WPARAM>(look);
   if (GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId())
-    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    SendMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
   else
-    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, reinterpret_cast<WPARAM>(text), 0);
+    PostMessageA(g_hMainWnd, WM_SET_CLEAR_LOOK, number, 0);
 }
 
 LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
@@ -117,21 +101,7 @@ LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
     MessageBoxA(m_hwnd, kNothingToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
-  // The engine takes a target of at most 127 characters; a cut one would call someone
-  // else, or no one.
-  std::string dial;
-  if (!MakeDialString(g_szAccount, g_szPin, g_szServer, digits, dial)) {
-    MessageBoxA(m_hwnd, kTooLongToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
-    return 0;
-  }
-
-  EnableCallButton(false);
-  SetClearButtonLook(kHangupLook);
-  SelectCodec(g_nConnection);
-  g_bInCall = true;
-  voip_place_call(dial.c_str());
-  StartCallMedia();
-  g_RecentCalls.Add(dial);
+  PlaceOutgoingCall(m_hwnd, digits);
   return 0;
 }
 
@@ -161,8 +131,8 @@ LRESULT MainDialog::HangupOrClear(WindowMessage&) {
 
     SetStatusText("");
     EnableCallButton(true);
-    SetClearButtonLook(kClearLook);
-    RedrawNow(g_hClearButton);
+    SetClearButtonLook(ClearLook::Clear);
+    RedrawNow(m_btnClear.hwnd());
     g_bIncoming = false;
     g_bInCall = false;
     SendMessageA(m_hwnd, WM_REFRESH_BALANCE, 0, 0);
@@ -197,8 +167,9 @@ LRESULT MainDialog::OnMuteMicrophone(WindowMessage&) {
   g_bMicMuted = !g_bMicMuted;
   ApplyMicMute();
   if (g_bMicMuted) {
-    if (g_bInCall)
-      g_pVoiceEngine->VE_SetMicVolume(0);
+    // Also outside a call: a level left up while muted reads, at the next activation, as
+    // a level set outside the dialer, which would lift the mute.
+    g_pVoiceEngine->VE_SetMicVolume(0);
     m_sliderMic.SetPos(0, true);
     m_btnMuteMic.SetCheck(1);
     g_pVoiceEngine->VE_StopSend(kChannel);

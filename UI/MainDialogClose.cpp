@@ -12,7 +12,6 @@
 #include "EngineBinding.h"
 #include "KeypadDialog.h"
 #include "Logger.h"
-#include "LoginDialog.h"
 #include "PhoneIni.h"
 #include "RecentNumbers.h"
 #include "RecentCallList.h"
@@ -27,8 +26,9 @@ constexpr DWORD kHangupWaitMs = 1000;
 constexpr char kSearchPage[] = "search.htm";
 }  // namespace
 
-// Enter with the focus outside the number field. The Dial button is no default button, so
-// nothing is meant by it: ending the program here would skip the hang-up and every save.
+// Enter presses the default button, Dial (1016), and does nothing while Dial is disabled:
+// IDOK comes only from another program. Ending the program for it would skip the hang-up
+// and every save.
 LRESULT MainDialog::OnOK(WindowMessage&) {
   return 0;
 }
@@ -59,7 +59,7 @@ void MainDialog::CloseDown(int exitCode) {
     g_pVoiceEngine->VE_StopPlayout(kChannel);
     Sleep(kHangupWaitMs);
     g_bInCall = false;
-    SetClearButtonLook("Clear");
+    SetClearButtonLook(ClearLook::Clear);
   }
 
   VolumeDetailsSettings volumes = AppVolumeDetails();
@@ -74,12 +74,8 @@ void MainDialog::CloseDown(int exitCode) {
   // Hangs up, gives the hang-up a second to leave and ends the engine thread (bounded).
   StopEngine();
 
-  delete m_pLoginDialog;
-  m_pLoginDialog = nullptr;
-  if (m_pKeypad)
-    m_pKeypad->DestroyWindow();
-  delete m_pKeypad;
-  m_pKeypad = nullptr;
+  CloseSignInWindow();
+  DestroyKeypad();
 
   CloseAndQuit(exitCode);
   voip_clear_registrations();
@@ -96,11 +92,15 @@ LRESULT MainDialog::OnRestoreAudio(WindowMessage&) {
   g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
   if (m_bRestoreDevices)
     RestoreDefaultDevices();
-  if (m_pKeypad)
+  DestroyKeypad();
+  return 0;
+}
+
+void MainDialog::DestroyKeypad() {
+  if (m_pKeypad && m_pKeypad->IsWindow())
     m_pKeypad->DestroyWindow();
   delete m_pKeypad;
   m_pKeypad = nullptr;
-  return 0;
 }
 
 void MainDialog::RestoreDefaultDevices() {

@@ -7,7 +7,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
-#include "CentreWindow.h"
+#include "CentreOnOwner.h"
 #include "ContextHelp.h"
 #include "DeviceChoice.h"
 #include "EngineBinding.h"

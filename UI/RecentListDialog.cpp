@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "AppState.h"
-#include "CentreWindow.h"
+#include "CentreOnOwner.h"
 #include "ContextHelp.h"
 #include "MessageMap.h"
 #include "resource.h"

@@ -1,12 +1,9 @@
-// The ring tone of an incoming call: the ring resource written to a file and played by the
-// media control interface, repeated until the ring stops.
-#include <windows.h>
+#include "RingTone.h"
+
 #include <mmsystem.h>
 
 #include <cstdint>
 
-#include "AppState.h"
-#include "MainDialog.h"
 #include "RingCommands.h"
 #include "WaveResourceFile.h"
 #include "resource.h"
@@ -20,22 +17,18 @@ void SendRingCommand(const char* command) {
 }
 }  // namespace
 
-LRESULT MainDialog::StartRingTone(WindowMessage&) {
-  if (!ExtractWaveResource(kRingFileName, IDR_WAVE_RING, m_szRingFile))
-    return 1;
-  unsigned long window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_hwnd));
-  SendRingCommand(RingOpenCommand(m_szRingFile, window).c_str());
+void RingTone::Start(HWND window) {
+  if (!ExtractWaveResource(kRingFileName, IDR_WAVE_RING, m_szFile))
+    return;
+  const unsigned long parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window));
+  SendRingCommand(RingOpenCommand(m_szFile, parent).c_str());
   SendRingCommand(kRingPlayCommand);
-  return 1;
 }
 
-LRESULT MainDialog::StopRingTone(WindowMessage&) {
-  m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
-  EnableCallButton(true);
+void RingTone::Stop() {
   SendRingCommand(kRingStopCommand);
   SendRingCommand(kRingCloseCommand);
-  if (m_szRingFile[0])
-    DeleteFileA(m_szRingFile);
-  m_szRingFile[0] = '\0';
-  return 1;
+  if (m_szFile[0])
+    DeleteFileA(m_szFile);
+  m_szFile[0] = '\0';
 }

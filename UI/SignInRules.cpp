@@ -7,8 +7,13 @@ const char kNoPinText[] = "Please enter your PIN to login.";
 const char kPinCharactersText[] =
     "Your PIN cannot contain the characters \":\", \"@\" or \"/\". Please check your PIN.";
 
+const char kAccountCharactersText[] =
+    "Your account number cannot contain the characters \":\", \"@\" or \"/\". Please check your "
+    "account number.";
+
 namespace {
 constexpr int kCountdownSeconds = 3;
+const char kDialGrammarChars[] = ":@/";
 const char kCountdownCaption[] = "Connecting in %lu sec(s)";
 }  // namespace
 
@@ -25,7 +30,9 @@ const char* SignInInputProblem(const std::string& account, const std::string& pi
     return kNoAccountText;
   if (pin.empty())
     return kNoPinText;
-  if (pin.find_first_of(":@/") != std::string::npos)
+  if (account.find_first_of(kDialGrammarChars) != std::string::npos)
+    return kAccountCharactersText;
+  if (pin.find_first_of(kDialGrammarChars) != std::string::npos)
     return kPinCharactersText;
   return nullptr;
 }

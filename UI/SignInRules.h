@@ -7,13 +7,15 @@
 std::string WithoutBlanks(const std::string& text);
 
 // The message refusing an account and PIN as typed (blanks already removed), or none when
-// they may be sent. A PIN holding a character of the dial string's grammar (":", "@", "/")
-// would split every dial string built from it and spill part of itself into the number.
+// they may be sent. An account or PIN holding a character of the dial string's grammar
+// (":", "@", "/") would split every dial string built from it and spill part of the PIN
+// into the number.
 const char* SignInInputProblem(const std::string& account, const std::string& pin);
 
 extern const char kNoAccountText[];
 extern const char kNoPinText[];
 extern const char kPinCharactersText[];
+extern const char kAccountCharactersText[];
 
 // One tick of the automatic sign-in countdown, counted from 1 after the window's first
 // activation. The stored flags decide, not the boxes as they are now.

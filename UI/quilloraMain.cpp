@@ -4,6 +4,9 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <string>
+
+#include "AppDirectory.h"
 #include "AppModule.h"
 #include "AppState.h"
 #include "MainDialog.h"
@@ -13,6 +16,12 @@
 namespace {
 constexpr char kInstanceMutex[] = "CorvaneInstance";
 constexpr UINT kProbeTimeoutMs = 200;
+constexpr char kTitle[] = "quillora";
+constexpr char kFolderUnreadable[] =
+    "quillora cannot read the path of the folder it was started from, so it cannot find its "
+    "settings file \"Phone.ini\".\n\nPlease install quillora in a folder whose path holds "
+    "only characters of the system's language.";
+constexpr int kFolderUnreadableExit = 1;
 }  // namespace
 
 // Asks one top-level window whether it is a running dialer's main window, which answers the
@@ -41,6 +50,14 @@ int RunMainLoop(LPSTR, int showCommand) {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+  // "Phone.ini" beside the program names the server that receives the PIN's proof: a
+  // folder read wrongly must not lead to another file, or to none and the built-in one.
+  std::string path;
+  if (!ReadProgramPath(path)) {
+    MessageBoxA(nullptr, kFolderUnreadable, kTitle, MB_OK | MB_ICONERROR);
+    return kFolderUnreadableExit;
+  }
+
   // Created, never owned nor closed: it lives exactly as long as the first dialer.
   CreateMutexA(nullptr, FALSE, kInstanceMutex);
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -1,7 +1,6 @@
 #include "BackgroundSkin.h"
 
 #include "AppModule.h"
-#include "../res/resource.h"
 
 BackgroundSkin::~BackgroundSkin() {
   FreeBrush();
@@ -30,7 +29,7 @@ bool BackgroundSkin::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LP
 }
 
 LRESULT BackgroundSkin::OnInitDialog(WindowMessage& m) {
-  Init(IDB_BACKGROUND);
+  Init(kBitmap);
   m.claimed = false;  // the host initialises itself too
   return 0;
 }

@@ -18,6 +18,8 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 private:
+  static constexpr UINT kBitmap = 208;  // the skin's background tile
+
   LRESULT OnInitDialog(WindowMessage& m);
   LRESULT OnCtlColorDlg(WindowMessage& m);
   LRESULT OnCtlColorStatic(WindowMessage& m);

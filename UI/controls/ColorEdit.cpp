@@ -8,13 +8,6 @@ ColorEdit::~ColorEdit() {
       DeleteObject(colors.owned);
 }
 
-bool ColorEdit::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
-  SetDefaultColors();
-  return true;
-}
-
 void ColorEdit::SetDefaultColors() {
   SetNormalColors(kDefault, kDefault);
   SetDisabledColors(kDefault, kDefault);

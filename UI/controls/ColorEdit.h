@@ -14,7 +14,6 @@ public:
   ColorEdit() = default;
   ~ColorEdit() override;
 
-  bool SubclassWindow(HWND hwnd);
   void SetNormalColors(COLORREF text, COLORREF background);
   void SetDisabledColors(COLORREF text, COLORREF background);
   void SetReadOnlyColors(COLORREF text, COLORREF background);
@@ -24,6 +23,7 @@ public:
 
 protected:
   const char* BaseClassName() const override { return "EDIT"; }
+  void OnSubclassed() override { SetDefaultColors(); }
 
 private:
   struct StateColors {

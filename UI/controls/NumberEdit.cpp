@@ -1,13 +1,6 @@
 #include "NumberEdit.h"
 
-#include "AppState.h"
-#include "KeyPress.h"
-#include "KeyTones.h"
 #include "MessageMap.h"
-
-namespace {
-constexpr int kDialButtonId = 1016;
-}  // namespace
 
 bool NumberEdit::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                       LRESULT& result) {
@@ -35,7 +28,8 @@ LRESULT NumberEdit::OnKeyDown(WindowMessage& m) {
   GetCaretPos(&caret);
   const LRESULT at = SendMessageA(m_hwnd, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y));
   const LRESULT limit = SendMessageA(m_hwnd, EM_GETLIMITTEXT, 0, 0);
-  SendMessageA(::GetDlgItem(g_hMainWnd, kDialButtonId), BM_CLICK, 0, 0);
+  if (m_onEnter)
+    m_onEnter();
   if (LOWORD(at) == limit) {
     SetFocus(GetNextDlgTabItem(GetParent(m_hwnd), m_hwnd, FALSE));
     m.claimed = true;
@@ -45,12 +39,10 @@ LRESULT NumberEdit::OnKeyDown(WindowMessage& m) {
 
 LRESULT NumberEdit::OnChar(WindowMessage& m) {
   const unsigned c = static_cast<unsigned>(m.wParam);
-  const TypedKeyPlan plan = PlanTypedKey(c, g_bInCall);
-  if (plan.swallowed)
-    return 0;
-  PlayKeyTone(c);
-  if (plan.dtmf)
-    SendDtmfDigit(static_cast<char>(c));
+  if (c == '\r')
+    return 0;  // Enter was the key-down's
+  if (m_onKey)
+    m_onKey(c);
   m.claimed = false;
   return 0;
 }

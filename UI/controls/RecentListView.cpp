@@ -9,13 +9,6 @@ RecentListView::~RecentListView() {
   FreeAllRecords();
 }
 
-bool RecentListView::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
-  m_columns = 0;
-  return true;
-}
-
 int RecentListView::AddItem(UINT mask, int index, const char* text, UINT state, UINT stateMask,
                             int image, uint32_t userValue) {
   if (m_columns == 0) {

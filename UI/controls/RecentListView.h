@@ -16,7 +16,6 @@ public:
   RecentListView() = default;
   ~RecentListView() override;
 
-  bool SubclassWindow(HWND hwnd);
   // Index -1 appends. The new item's index, or -1.
   int AddItem(UINT mask, int index, const char* text, UINT state, UINT stateMask, int image,
               uint32_t userValue);
@@ -29,6 +28,7 @@ public:
 
 protected:
   const char* BaseClassName() const override { return WC_LISTVIEWA; }
+  void OnSubclassed() override { m_columns = 0; }
 
 private:
   // One record per column: text colour, background colour, reserved, user value (column 0).

@@ -1,6 +1,5 @@
 #include "SkinButton.h"
 
-#include "AppState.h"
 #include "MessageMap.h"
 #include "NinePart.h"
 #include "SkinBitmap.h"
@@ -45,13 +44,6 @@ void DrawBitmapTransparent(HDC target, HBITMAP bitmap, COLORREF key, int width, 
 
 SkinButton::~SkinButton() {
   FreeImages();
-}
-
-bool SkinButton::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
-  Init();
-  return true;
 }
 
 void SkinButton::Init() {
@@ -142,7 +134,8 @@ bool SkinButton::SetCheck(int state) {
 }
 
 void SkinButton::DrawItem(const DRAWITEMSTRUCT& item) {
-  const ButtonDrawState state = {g_nRingFrame.load(), m_hwnd == g_hCallButton, item.itemState,
+  const int frame = m_blinkFrame ? m_blinkFrame() : -1;
+  const ButtonDrawState state = {frame, static_cast<bool>(m_blinkFrame), item.itemState,
                                  m_checkMode, m_checked,
                                  m_images[static_cast<int>(ButtonFace::Focus)] != nullptr};
   const FaceChoice choice = ChooseButtonFace(state);
@@ -159,7 +152,8 @@ void SkinButton::DrawItem(const DRAWITEMSTRUCT& item) {
   const int oldMode = SetBkMode(item.hDC, TRANSPARENT);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_hwnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(item.hDC, font) : nullptr;
-  DrawTextA(item.hDC, caption, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextA(item.hDC, caption, -1, &textRect,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (oldFont)
     SelectObject(item.hDC, oldFont);
   SetBkMode(item.hDC, oldMode);

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 #include "MappedWindow.h"
 #include "WindowMessage.h"
 #include "SkinButtonRules.h"
@@ -14,14 +16,15 @@ public:
   SkinButton() = default;
   ~SkinButton() override;
 
-  bool SubclassWindow(HWND hwnd);
-
   // Bitmap resource ids in this order; 0 gives the slot a copy of the normal image.
   // False as soon as one does not load or cannot be built; the slots built so far stay.
   bool LoadImages(UINT normal, UINT pressed = 0, UINT disabled = 0, UINT focus = 0);
   // Only a check button takes a state; false otherwise.
   bool SetCheck(int state);
   bool GetCheck() const { return m_checked; }
+  // Makes the button blink whatever its state: the source gives 1 for the pressed face, 2
+  // for the focus face, -1 for none (the button's own state). Read at each drawing.
+  void SetBlinkSource(std::function<int()> frame) { m_blinkFrame = std::move(frame); }
   void DrawItem(const DRAWITEMSTRUCT& item);
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -29,6 +32,7 @@ public:
 
 protected:
   const char* BaseClassName() const override { return "BUTTON"; }
+  void OnSubclassed() override { Init(); }
 
 private:
   static constexpr COLORREF kKeyColor = RGB(255, 0, 255);
@@ -48,4 +52,5 @@ private:
   HBITMAP m_images[kSlots] = {};
   bool m_checkMode = false;
   bool m_checked = false;
+  std::function<int()> m_blinkFrame;
 };

@@ -15,7 +15,7 @@ bool ClickFlipsCheck(bool checkMode, uint32_t style) {
 }
 
 FaceChoice ChooseButtonFace(const ButtonDrawState& s) {
-  if (s.ringFrame != -1 && s.isCallButton)
+  if (s.ringFrame != -1 && s.blinks)
     return {s.ringFrame == 1 ? ButtonFace::Pressed : ButtonFace::Focus, false};
   if ((s.itemState & kSelected) || (s.checkMode && s.checked)) return {ButtonFace::Pressed, true};
   if (s.itemState & kDisabled) return {ButtonFace::Disabled, false};

@@ -28,8 +28,8 @@ bool ClickFlipsCheck(bool checkMode, uint32_t style);
 enum class ButtonFace { Normal, Pressed, Disabled, Focus };
 
 struct ButtonDrawState {
-  int ringFrame;      // -1 when no call rings
-  bool isCallButton;  // the Dial/Answer button blinks while a call rings
+  int ringFrame;      // the blink source's frame: -1 none, 1 pressed face, 2 focus face
+  bool blinks;        // the button has a blink source (the Dial/Answer button while a call rings)
   uint32_t itemState; // ODS_* bits of the draw request
   bool checkMode;
   bool checked;

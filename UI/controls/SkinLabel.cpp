@@ -13,7 +13,8 @@ static_assert(skin_label::kClipSiblings == WS_CLIPSIBLINGS &&
               skin_label::kCenterImage == SS_CENTERIMAGE &&
               skin_label::kStaticEdge == WS_EX_STATICEDGE);
 static_assert(skin_label::kDtCenter == DT_CENTER && skin_label::kDtRight == DT_RIGHT &&
-              skin_label::kDtVCenter == DT_VCENTER && skin_label::kDtSingleLine == DT_SINGLELINE);
+              skin_label::kDtVCenter == DT_VCENTER && skin_label::kDtSingleLine == DT_SINGLELINE &&
+              skin_label::kDtNoPrefix == DT_NOPREFIX);
 
 namespace {
 constexpr float kShadowBlend = 0.8f;
@@ -31,13 +32,6 @@ void SkinLabel::FreeLook() {
     DeleteObject(m_brush);
   m_font = nullptr;
   m_brush = nullptr;
-}
-
-bool SkinLabel::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
-  ApplyLabelStyle();
-  return true;
 }
 
 void SkinLabel::ApplyLabelStyle() {

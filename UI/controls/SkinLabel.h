@@ -11,7 +11,6 @@ public:
   SkinLabel() = default;
   ~SkinLabel() override;
 
-  bool SubclassWindow(HWND hwnd);
   // The background bitmap, from the next paint on.
   void SetBitmap(UINT bitmapId) { m_bitmapId = bitmapId; }
   // brushBitmapId's low 16 bits name the bitmap of the background brush; an id that names
@@ -24,6 +23,7 @@ public:
 
 protected:
   const char* BaseClassName() const override { return "STATIC"; }
+  void OnSubclassed() override { ApplyLabelStyle(); }
 
 private:
   void ApplyLabelStyle();

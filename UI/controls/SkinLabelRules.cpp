@@ -9,7 +9,7 @@ uint32_t SkinLabelStyle(uint32_t style) {
 uint32_t SkinLabelExStyle(uint32_t exStyle) { return exStyle & ~kStaticEdge; }
 
 uint32_t LabelTextFormat(uint32_t style) {
-  uint32_t format = kDtSingleLine;
+  uint32_t format = kDtSingleLine | kDtNoPrefix;
   if (style & kRight)
     format |= kDtRight;
   else if (style & kCenter)

@@ -1,27 +1,14 @@
 #include "TrackSlider.h"
 
-#include "AppState.h"
 #include "MessageMap.h"
-#include "MixerControl.h"
 #include "SkinBitmap.h"
-#include "VoiceEngine.h"
 
-namespace {
-constexpr char kSpeaker[] = "Speaker";
-constexpr char kMicrophone[] = "Microphone";
-}  // namespace
-
-TrackSlider::TrackSlider(MixerControl& speakers) : m_speakers(speakers) {}
-TrackSlider::TrackSlider() : TrackSlider(g_SpeakerMixer) {}
-
-bool TrackSlider::SubclassWindow(HWND hwnd) {
-  if (!MappedWindow::SubclassWindow(hwnd))
-    return false;
+void TrackSlider::OnSubclassed() {
   m_minimum = m_maximum = 0;
   m_dragging = false;
   m_thumb = m_value = 0;
   RECT window = {};
-  GetWindowRect(hwnd, &window);
+  GetWindowRect(m_hwnd, &window);
   m_width = window.right - window.left;
   m_height = window.bottom - window.top;
   m_thumbWidth = m_thumbHeight = 0;
@@ -32,7 +19,6 @@ bool TrackSlider::SubclassWindow(HWND hwnd) {
     m_thumbHeight = bm.bmHeight;
     DeleteObject(thumb);
   }
-  return true;
 }
 
 void TrackSlider::SetRange(int minimum, int maximum) {
@@ -54,17 +40,8 @@ void TrackSlider::MoveThumb(int x, bool apply, std::optional<int> value) {
 
 void TrackSlider::ApplyValue(int value, bool apply) {
   m_value = value;
-  const bool speaker = m_name == kSpeaker;
-  if (apply) {
-    if (speaker && !g_bSpeakerMuted) {
-      const DWORD volume = static_cast<DWORD>(value);
-      if (!m_speakers.SetVolume(volume, -1))
-        m_speakers.ReopenSetVolume(volume);
-    } else if (m_name == kMicrophone && !g_bMicMuted && g_pVoiceEngine) {
-      g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(value));
-    }
-  }
-  (speaker ? g_nSpeakerVolume : g_nMicLevel) = value;
+  if (m_onLevel)
+    m_onLevel(value, apply);
 }
 
 void TrackSlider::Paint(HDC dc) {
@@ -82,6 +59,7 @@ bool TrackSlider::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
                                        LRESULT& result) {
   using Map = MessageMap<TrackSlider>;
   static const Map map = {
+      Map::OnMessage(WM_NCHITTEST, &TrackSlider::OnHitTest),
       Map::OnMessage(WM_PAINT, &TrackSlider::OnPaint),
       Map::OnMessage(WM_LBUTTONDOWN, &TrackSlider::OnButtonDown),
       Map::OnMessage(WM_MOUSEMOVE, &TrackSlider::OnMouseMove),
@@ -89,6 +67,12 @@ bool TrackSlider::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       Map::OnMessage(WM_SET_SLIDER_POS, &TrackSlider::OnSetSliderPos),
   };
   return map.Process(*this, hwnd, msg, wParam, lParam, result);
+}
+
+// A static answers HTTRANSPARENT unless its template says SS_NOTIFY: the press would go to
+// the dialog beneath, which moves the window instead of the thumb.
+LRESULT TrackSlider::OnHitTest(WindowMessage&) {
+  return HTCLIENT;
 }
 
 LRESULT TrackSlider::OnPaint(WindowMessage& m) {

@@ -1,31 +1,27 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <optional>
-#include <string>
 
 #include "MappedWindow.h"
 #include "WindowMessage.h"
 #include "SliderGeometry.h"
 
-class MixerControl;
-
 // Moves a slider's thumb to wParam without applying the level to the system.
 constexpr UINT WM_SET_SLIDER_POS = WM_USER + 7;
 
-// A horizontal level slider drawn from a track and a thumb bitmap, bound by name to the
-// speaker volume ("Speaker") or the microphone level ("Microphone").
+// A horizontal level slider drawn from a track and a thumb bitmap. What a level drives is
+// the owner's: the slider tells it each value the thumb moves to.
 class TrackSlider : public MappedWindow {
 public:
-  // The speaker side sets the volume of this mixer (the system's speakers by default).
-  explicit TrackSlider(MixerControl& speakers);
-  TrackSlider();
-
-  bool SubclassWindow(HWND hwnd);
-  void SetName(const char* name) { m_name = name; }
+  // value: the level the thumb now stands for; apply: false when the thumb only shows a
+  // level set elsewhere (WM_SET_SLIDER_POS), true when the level is to be set.
+  using LevelHandler = std::function<void(int value, bool apply)>;
+  void SetOnLevel(LevelHandler onLevel) { m_onLevel = std::move(onLevel); }
   // The minimum is kept but the mapping always runs from 0 to the maximum.
   void SetRange(int minimum, int maximum);
-  // Moves the thumb to the value and applies it (unless that side is muted).
+  // Moves the thumb to the value and hands it on to be applied.
   void SetPos(int value, bool redraw);
 
   int GetValue() const { return m_value; }
@@ -33,6 +29,9 @@ public:
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
+
+protected:
+  void OnSubclassed() override;
 
 private:
   static constexpr UINT kTrackBitmap = 388;
@@ -43,13 +42,14 @@ private:
   void ApplyValue(int value, bool apply);
   void Paint(HDC dc);
 
+  LRESULT OnHitTest(WindowMessage& m);
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnButtonDown(WindowMessage& m);
   LRESULT OnMouseMove(WindowMessage& m);
   LRESULT OnButtonUp(WindowMessage& m);
   LRESULT OnSetSliderPos(WindowMessage& m);
 
-  MixerControl& m_speakers;
+  LevelHandler m_onLevel;
   int m_minimum = 0;
   int m_maximum = 0;
   int m_height = 0;
@@ -59,5 +59,4 @@ private:
   bool m_dragging = false;
   int m_thumb = 0;
   int m_value = 0;
-  std::string m_name;
 };

@@ -196,6 +196,27 @@
 #define IDC_AUTO_SIGNIN                 1092
 #define IDC_LOGIN                       1127
 
+// Controls of the contact dialog (223) and the group dialog (224)
+#define IDC_CONTACT_GROUP               1039
+#define IDC_CONTACT_NAME                1061
+#define IDC_CONTACT_ACCOUNT             1063
+#define IDC_HOME_NUMBER                 1064
+#define IDC_OFFICE_NUMBER               1065
+#define IDC_MOBILE_NUMBER               1066
+#define IDC_DEFAULT_HOME                1067
+#define IDC_DEFAULT_OFFICE              1068
+#define IDC_DEFAULT_MOBILE              1069
+#define IDC_GROUP_NAME                  1070
+#define IDC_DEFAULT_NONE                1075
+
+// Commands of the buddy tree's popup menu (built in code, owned by the tree)
+#define ID_BUDDY_CALL                   32769
+#define ID_BUDDY_EDIT                   32770
+#define ID_BUDDY_DELETE                 32771
+#define ID_BUDDY_CONNECT                32772
+#define ID_BUDDY_ADD_CONTACT            32773
+#define ID_BUDDY_ADD_GROUP              32774
+
 #ifndef IDC_STATIC
 #define IDC_STATIC                      (-1)
 #endif

@@ -58,35 +58,37 @@ void LoadFlag(HKEY key, const char* name, int& flag) {
     flag = static_cast<int>(value);
 }
 
-// The protected binary form, or a plain string left by an earlier version.
-void LoadPin(HKEY key, char* pinOut) {
+// The protected binary form, or a plain string left by an earlier version; true for the
+// plain one, which the caller stores again protected.
+bool LoadPin(HKEY key, char* pinOut) {
   DWORD type = 0;
   DWORD size = 0;
   LONG rc = RegQueryValueExA(key, "Password", nullptr, &type, nullptr, &size);
   if (rc == ERROR_FILE_NOT_FOUND) {
     pinOut[0] = '\0';
-    return;
+    return false;
   }
   if (rc != ERROR_SUCCESS)
-    return;
+    return false;
   if (type == REG_SZ) {
     LoadText(key, "Password", pinOut);
-    return;
+    return true;
   }
   if (type != REG_BINARY)
-    return;
+    return false;
   std::vector<unsigned char> sealed(size);
   if (RegQueryValueExA(key, "Password", nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS)
-    return;
+    return false;
   if (size == 0) {
     pinOut[0] = '\0';  // saved while "Remember my PIN" was off
-    return;
+    return false;
   }
   char pin[kUserTextChars + 1];
   if (UnprotectPin(sealed.data(), size, pin, kUserTextChars)) {
     std::memcpy(pinOut, pin, std::strlen(pin) + 1);
     SecureZeroMemory(pin, sizeof pin);
   }
+  return false;
 }
 
 // Never in clear: when the PIN is not to be remembered, or cannot be protected, the stored
@@ -113,9 +115,13 @@ bool UserDetailsSettings::LoadUserDetails(const char* keyPath, const char*, HKEY
     return false;
   LoadText(key, "UserName", m_fields.account);
   LoadText(key, "ServerIP", m_fields.server);
-  LoadPin(key, m_fields.pin);
+  bool plainPin = LoadPin(key, m_fields.pin);
   LoadFlag(key, "AutomaticSignin", *m_fields.autoSignin);
   LoadFlag(key, "RememberPassword", *m_fields.rememberPin);
+  // A PIN left in clear by an earlier version does not wait for the next sign-in.
+  RegKey writable;
+  if (plainPin && writable.CreateForWriting(root, keyPath))
+    SavePin(writable, m_fields.pin, *m_fields.rememberPin != 0);
   return true;
 }
 

@@ -57,6 +57,20 @@ CONTACT_FIELD(DefTel, deftel)
 CONTACT_FIELD(UsrConId, usrconid)
 #undef CONTACT_FIELD
 
+std::string ContactStore::DefaultNumberOf(int index) const {
+  const ContactRecord* r = At(index);
+  if (!r)
+    return std::string();
+  // deftel: "1" home, "2" office, "3" mobile; anything else none.
+  if (r->deftel == "1")
+    return r->pstn1;
+  if (r->deftel == "2")
+    return r->pstn2;
+  if (r->deftel == "3")
+    return r->pstn3;
+  return std::string();
+}
+
 void ContactStore::Clear() {
   m_records.clear();
 }

@@ -39,6 +39,9 @@ public:
   std::string DefTel(int index) const;
   std::string UsrConId(int index) const;
 
+  // A copy of the number the record's deftel selects; empty for none.
+  std::string DefaultNumberOf(int index) const;
+
   int Count() const { return static_cast<int>(m_records.size()); }
   void Clear();
 

@@ -3,8 +3,6 @@
 #include "AppModule.h"
 
 namespace {
-constexpr char kObjectProp[] = "Quillora.Dialog";
-
 thread_local MappedDialog* t_creating = nullptr;
 
 // Messages whose answer is the dialog procedure's return value itself, not DWLP_MSGRESULT.
@@ -31,13 +29,17 @@ bool ReturnsResultDirectly(UINT msg) {
 
 MappedDialog::~MappedDialog() {
   HWND hwnd = m_hwnd;
-  Detach();
+  DetachWindow();
   if (hwnd)
     ::DestroyWindow(hwnd);
 }
 
+// Only a dialog of this layer keeps its object in DWLP_USER.
 MappedDialog* MappedDialog::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<MappedDialog*>(GetPropA(hwnd, kObjectProp)) : nullptr;
+  if (!hwnd || GetWindowLongPtrA(hwnd, DWLP_DLGPROC) !=
+                   reinterpret_cast<LONG_PTR>(&StaticDialogProc))
+    return nullptr;
+  return reinterpret_cast<MappedDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
 }
 
 INT_PTR MappedDialog::DoModal(HWND owner, LPARAM initParam) {
@@ -63,7 +65,11 @@ HWND MappedDialog::Create(HWND owner, LPARAM initParam) {
                  : CreateDialogParamA(instance, MAKEINTRESOURCEA(m_templateId), owner,
                                       &StaticDialogProc, initParam);
   t_creating = nullptr;
-  return hwnd ? m_hwnd : nullptr;
+  if (!hwnd || hwnd != m_hwnd)
+    return nullptr;
+  if ((m_loop = g_AppModule.GetMessageLoop()))
+    m_loop->AddMessageFilter(&m_filter);
+  return hwnd;
 }
 
 BOOL MappedDialog::EndDialog(INT_PTR result) {
@@ -74,35 +80,34 @@ BOOL MappedDialog::DestroyWindow() {
   return ::DestroyWindow(m_hwnd);
 }
 
-void MappedDialog::Attach(HWND hwnd) {
-  m_hwnd = hwnd;
-  SetPropA(hwnd, kObjectProp, this);
+bool MappedDialog::KeyboardFilter::PreTranslateMessage(MSG* msg) {
+  return m_dialog.m_hwnd && IsDialogMessageA(m_dialog.m_hwnd, msg);
 }
 
-void MappedDialog::Detach() {
-  if (!m_hwnd)
-    return;
-  RemovePropA(m_hwnd, kObjectProp);
-  m_hwnd = nullptr;
+void MappedDialog::Release() {
+  if (m_loop)
+    m_loop->RemoveMessageFilter(&m_filter);
+  m_loop = nullptr;
+  SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
 }
 
 INT_PTR CALLBACK MappedDialog::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam,
                                                 LPARAM lParam) {
-  MappedDialog* self = FromHandle(hwnd);
+  MappedDialog* self = reinterpret_cast<MappedDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (!self && t_creating) {
     self = t_creating;
     t_creating = nullptr;
-    self->Attach(hwnd);
+    SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+    self->AttachWindow(hwnd);
   }
-  return self ? self->Dispatch(msg, wParam, lParam) : FALSE;
+  return self && self->m_hwnd == hwnd ? self->Dispatch(msg, wParam, lParam) : FALSE;
 }
 
 INT_PTR MappedDialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = m_hwnd;
-  ++m_depth;
   LRESULT result = 0;
   INT_PTR answer = FALSE;
-  if (ProcessWindowMessage(hwnd, msg, wParam, lParam, result)) {
+  if (Enter(hwnd, msg, wParam, lParam, result)) {
     if (ReturnsResultDirectly(msg)) {
       answer = static_cast<INT_PTR>(result);
     } else {
@@ -110,13 +115,6 @@ INT_PTR MappedDialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       answer = TRUE;
     }
   }
-  if (msg == WM_NCDESTROY && m_hwnd == hwnd) {
-    Detach();
-    m_finalPending = true;
-  }
-  if (--m_depth == 0 && m_finalPending) {
-    m_finalPending = false;
-    OnFinalMessage(hwnd);  // the object may be gone after this
-  }
+  Leave(hwnd, msg);
   return answer;
 }

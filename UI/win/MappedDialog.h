@@ -1,20 +1,22 @@
 #pragma once
 #include <windows.h>
 
-#include "Window.h"
+#include "MappedObject.h"
+#include "MessageLoop.h"
 
 // A dialog from a template (a resource of the module's resource instance, or a template in
 // memory) whose messages go through the object's message map. A claimed message's result
 // becomes the dialog procedure's answer: returned directly for the messages that want it so
-// (WM_INITDIALOG, the colour messages, ...), otherwise through DWLP_MSGRESULT.
-class MappedDialog : public Window, public MessageHandler {
+// (WM_INITDIALOG, the colour messages, ...), otherwise through DWLP_MSGRESULT. A modeless
+// dialog takes part in the thread's message loop (Tab, Enter, Esc: IsDialogMessage) from
+// its creation until its window is destroyed.
+class MappedDialog : public MappedObject {
 public:
   explicit MappedDialog(UINT templateId) : m_templateId(templateId) {}
   explicit MappedDialog(const DLGTEMPLATE* dialogTemplate) : m_template(dialogTemplate) {}
-  // A modeless window still open is destroyed with its object.
-  virtual ~MappedDialog();
-  MappedDialog(const MappedDialog&) = delete;
-  MappedDialog& operator=(const MappedDialog&) = delete;
+  // Destroy a modeless window before its object goes, so that the dialog sees its own
+  // WM_DESTROY; a window still open here is let go of first and then destroyed.
+  ~MappedDialog() override;
 
   // Modal: returns EndDialog's result, or -1 when the dialog could not be created.
   INT_PTR DoModal(HWND owner, LPARAM initParam = 0);
@@ -25,18 +27,23 @@ public:
 
   static MappedDialog* FromHandle(HWND hwnd);
 
-protected:
-  // Runs after the dialog's last message; the object may delete itself here.
-  virtual void OnFinalMessage(HWND) {}
-
 private:
+  // The dialog's part in the message loop.
+  class KeyboardFilter : public MessageFilter {
+  public:
+    explicit KeyboardFilter(const MappedDialog& dialog) : m_dialog(dialog) {}
+    bool PreTranslateMessage(MSG* msg) override;
+
+  private:
+    const MappedDialog& m_dialog;
+  };
+
   static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  void Attach(HWND hwnd);
-  void Detach();
+  void Release() override;
   INT_PTR Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
 
   UINT m_templateId = 0;
   const DLGTEMPLATE* m_template = nullptr;
-  int m_depth = 0;
-  bool m_finalPending = false;
+  KeyboardFilter m_filter{*this};
+  MessageLoop* m_loop = nullptr;  // the loop the filter is in, while it is
 };

@@ -1,46 +1,61 @@
 #include "MappedWindow.h"
 
+#include <commctrl.h>
+
+#include <map>
 #include <string>
 
 #include "AppModule.h"
 #include "Reflection.h"
 
 namespace {
-// The object of a window, and the procedure its unclaimed messages go to. The second stays
-// while someone else's procedure sits on top of ours, so ours can still pass messages on.
-constexpr char kObjectProp[] = "Quillora.Object";
-constexpr char kPreviousProp[] = "Quillora.Previous";
+constexpr UINT_PTR kSubclassId = 1;
 constexpr char kOwnClass[] = "Quillora.Window";
 
 thread_local MappedWindow* t_creating = nullptr;
 
-WNDPROC PreviousOf(HWND hwnd) {
-  return reinterpret_cast<WNDPROC>(GetPropA(hwnd, kPreviousProp));
+// The procedure of the class each of the layer's own classes is built on, by class atom.
+std::map<ATOM, WNDPROC>& BaseProcs() {
+  static std::map<ATOM, WNDPROC> procs;
+  return procs;
+}
+
+// Missing from the toolchain's import library of comctl32; taken from the loaded module.
+BOOL LookUpSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* data) {
+  using Lookup = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
+  static const Lookup lookup = reinterpret_cast<Lookup>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("comctl32.dll"), "GetWindowSubclass")));
+  return lookup && lookup(hwnd, proc, id, data);
+}
+
+WNDPROC BaseProcOf(HWND hwnd) {
+  const auto& procs = BaseProcs();
+  auto found = procs.find(static_cast<ATOM>(GetClassLongPtrA(hwnd, GCW_ATOM)));
+  return found != procs.end() ? found->second : DefWindowProcA;
 }
 }  // namespace
 
 MappedWindow::~MappedWindow() {
-  Detach();
+  DetachWindow();
 }
 
 MappedWindow* MappedWindow::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<MappedWindow*>(GetPropA(hwnd, kObjectProp)) : nullptr;
+  DWORD_PTR self = 0;
+  if (!hwnd || !LookUpSubclass(hwnd, &SubclassProc, kSubclassId, &self))
+    return nullptr;
+  return reinterpret_cast<MappedWindow*>(self);
 }
 
 bool MappedWindow::SubclassWindow(HWND hwnd) {
-  if (m_hwnd || !hwnd || !::IsWindow(hwnd) || FromHandle(hwnd) || PreviousOf(hwnd))
+  if (m_hwnd || !hwnd || !::IsWindow(hwnd) || FromHandle(hwnd) || !Install(hwnd))
     return false;
-  WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
-  if (!previous)
-    return false;
-  Attach(hwnd, previous);
-  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaticProc));
+  OnSubclassed();
   return true;
 }
 
 HWND MappedWindow::UnsubclassWindow() {
   HWND hwnd = m_hwnd;
-  Detach();
+  DetachWindow();
   return hwnd;
 }
 
@@ -50,33 +65,34 @@ HWND MappedWindow::Create(HWND parent, const RECT& rect, const char* text, DWORD
     return nullptr;
   HINSTANCE instance = g_AppModule.Instance();
   const char* base = BaseClassName();
-  std::string className = kOwnClass;
-  WNDPROC previous = DefWindowProcA;
-  WNDCLASSEXA wc = {};
-  wc.cbSize = sizeof wc;
-  if (base) {
-    // A class of our own on top of the system class, so the first messages reach the map.
-    if (!GetClassInfoExA(nullptr, base, &wc))
-      return nullptr;
-    previous = wc.lpfnWndProc;
-    className = std::string("Quillora.") + base;
-  } else {
-    wc.style = CS_DBLCLKS;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  }
+  const std::string className = base ? std::string("Quillora.") + base : kOwnClass;
   WNDCLASSEXA existing = {};
   existing.cbSize = sizeof existing;
   if (!GetClassInfoExA(instance, className.c_str(), &existing)) {
+    // A class of our own, on top of the system class when there is one, so that the first
+    // messages already reach the map.
+    WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &StaticProc;
+    WNDPROC baseProc = DefWindowProcA;
+    if (base) {
+      if (!GetClassInfoExA(nullptr, base, &wc))
+        return nullptr;
+      baseProc = wc.lpfnWndProc;
+    } else {
+      wc.style = CS_DBLCLKS;
+      wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    }
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &ClassProc;
     wc.hInstance = instance;
     wc.lpszClassName = className.c_str();
     wc.style &= ~CS_GLOBALCLASS;
-    if (!RegisterClassExA(&wc))
+    const ATOM atom = RegisterClassExA(&wc);
+    if (!atom)
       return nullptr;
+    BaseProcs()[atom] = baseProc;
   }
-  m_previous = previous;
   t_creating = this;
   HWND hwnd = CreateWindowExA(exStyle, className.c_str(), text, style, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent,
@@ -86,67 +102,43 @@ HWND MappedWindow::Create(HWND parent, const RECT& rect, const char* text, DWORD
 }
 
 LRESULT MappedWindow::CallPrevious(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return m_previous ? CallWindowProcA(m_previous, m_hwnd, msg, wParam, lParam)
-                    : DefWindowProcA(m_hwnd, msg, wParam, lParam);
+  return m_hwnd ? DefSubclassProc(m_hwnd, msg, wParam, lParam) : 0;
 }
 
-void MappedWindow::Attach(HWND hwnd, WNDPROC previous) {
-  m_hwnd = hwnd;
-  m_previous = previous;
-  SetPropA(hwnd, kObjectProp, this);
-  SetPropA(hwnd, kPreviousProp, reinterpret_cast<HANDLE>(previous));
+bool MappedWindow::Install(HWND hwnd) {
+  if (!SetWindowSubclass(hwnd, &SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+    return false;
+  AttachWindow(hwnd);
+  return true;
 }
 
-void MappedWindow::Detach() {
-  if (!m_hwnd)
-    return;
-  HWND hwnd = m_hwnd;
-  m_hwnd = nullptr;
-  RemovePropA(hwnd, kObjectProp);
-  // Our procedure can go only while it is the window's current one.
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) == &StaticProc &&
-      m_previous != DefWindowProcA) {
-    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-    RemovePropA(hwnd, kPreviousProp);
-  }
+void MappedWindow::Release() {
+  RemoveWindowSubclass(m_hwnd, &SubclassProc, kSubclassId);
 }
 
-LRESULT CALLBACK MappedWindow::StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  MappedWindow* self = FromHandle(hwnd);
-  if (!self && t_creating) {
-    self = t_creating;
+// The class procedure of a created window: its first message puts the object into the
+// chain and goes through it; every later one comes from the chain, for the base class.
+LRESULT CALLBACK MappedWindow::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (MappedWindow* self = t_creating) {
     t_creating = nullptr;
-    self->Attach(hwnd, self->m_previous);
+    if (self->Install(hwnd)) {
+      WNDPROC chain = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+      return CallWindowProcA(chain, hwnd, msg, wParam, lParam);
+    }
   }
-  if (self)
-    return self->Dispatch(msg, wParam, lParam);
-  // A window the object let go of while another procedure sat on top of ours.
-  WNDPROC previous = PreviousOf(hwnd);
-  if (msg == WM_NCDESTROY)
-    RemovePropA(hwnd, kPreviousProp);
-  return previous ? CallWindowProcA(previous, hwnd, msg, wParam, lParam)
-                  : DefWindowProcA(hwnd, msg, wParam, lParam);
+  return CallWindowProcA(BaseProcOf(hwnd), hwnd, msg, wParam, lParam);
 }
 
-LRESULT MappedWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
-  HWND hwnd = m_hwnd;
-  ++m_depth;
+LRESULT CALLBACK MappedWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR ref) {
+  MappedWindow* self = reinterpret_cast<MappedWindow*>(ref);
   LRESULT result = 0;
-  if (!ProcessWindowMessage(hwnd, msg, wParam, lParam, result)) {
+  if (!self->Enter(hwnd, msg, wParam, lParam, result)) {
     if (msg >= OCM__BASE && IsReflectableMessage(msg - OCM__BASE))
       result = DefaultReflectionHandler(hwnd, msg, wParam, lParam);
     else
-      result = m_previous ? CallWindowProcA(m_previous, hwnd, msg, wParam, lParam)
-                          : DefWindowProcA(hwnd, msg, wParam, lParam);
+      result = DefSubclassProc(hwnd, msg, wParam, lParam);
   }
-  if (msg == WM_NCDESTROY && m_hwnd == hwnd) {
-    Detach();
-    RemovePropA(hwnd, kPreviousProp);
-    m_finalPending = true;
-  }
-  if (--m_depth == 0 && m_finalPending) {
-    m_finalPending = false;
-    OnFinalMessage(hwnd);  // the object may be gone after this
-  }
+  self->Leave(hwnd, msg);
   return result;
 }

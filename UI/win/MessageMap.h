@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -14,7 +15,7 @@ template <class T>
 class MessageMap {
 public:
   using Handler = LRESULT (T::*)(WindowMessage&);
-  using Forward = bool (*)(T&, HWND, UINT, WPARAM, LPARAM, LRESULT&);
+  using Forward = std::function<bool(T&, HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
 
   struct Entry {
     enum Kind { kMessages, kCommands, kNotify, kForward };
@@ -40,6 +41,14 @@ public:
   template <class M>
   static Entry Chain() {
     return {Entry::kForward, 0, 0, nullptr, &ChainTo<M>};
+  }
+  // The map of mix-in M held as a member of T.
+  template <class M>
+  static Entry Chain(M T::*member) {
+    return {Entry::kForward, 0, 0, nullptr,
+            [member](T& self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+              return (self.*member).ProcessWindowMessage(hwnd, msg, wParam, lParam, result);
+            }};
   }
   // Notification and colour messages go back to the child that sent them (msg + OCM__BASE).
   static Entry Reflect() { return {Entry::kForward, 0, 0, nullptr, &ReflectTo}; }

@@ -1,6 +1,7 @@
 #include "PropertySheetDialog.h"
 
 #include "AppModule.h"
+#include "CentreOnOwner.h"
 
 namespace {
 
@@ -12,23 +13,6 @@ thread_local bool t_contextHelp = false;
 
 bool IsColourMessage(UINT msg) {
   return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
-}
-
-void CentreOnOwner(HWND sheet) {
-  HWND owner = GetWindow(sheet, GW_OWNER);
-  RECT area;
-  if (owner && IsWindowVisible(owner) && !IsIconic(owner))
-    GetWindowRect(owner, &area);
-  else
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-  RECT r;
-  GetWindowRect(sheet, &r);
-  int x = area.left + ((area.right - area.left) - (r.right - r.left)) / 2;
-  int y = area.top + ((area.bottom - area.top) - (r.bottom - r.top)) / 2;
-  // Kept on the screen, whatever the owner's place.
-  x = x < 0 ? 0 : x;
-  y = y < 0 ? 0 : y;
-  SetWindowPos(sheet, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HBITMAP LoadResourceBitmap(UINT id) {

@@ -6,7 +6,8 @@
 // A window class lists its handlers in the order they are tried. Each handler runs with
 // m.claimed set; clearing it lets the later entries see the message too, and the first one
 // that leaves it set ends the search. A mix-in is a base class with a ProcessWindowMessage
-// of its own (usually a map of its own), chained in at the place where it should be tried:
+// of its own (usually a map of its own), or a member with one (Map::Chain(&T::m_skin)),
+// chained in at the place where it should be tried:
 //
 //   class KeypadDialog : public MappedDialog, public BackgroundSkin {
 //   public:
@@ -23,14 +24,18 @@
 //     LRESULT OnCancel(WindowMessage&) { DestroyWindow(); return 0; }
 //   };
 //
+// A modeless dialog is in the message loop's dialog keyboard handling while its window
+// lives; destroy the window before deleting its object.
+//
 // Controls are MappedWindows that take over a dialog item in the dialog's WM_INITDIALOG
-// (SubclassWindow) and handle the reflected messages (OCM_COMMAND, OCM_DRAWITEM,
+// (SubclassWindow, then their OnSubclassed) and handle the reflected messages (OCM_COMMAND, OCM_DRAWITEM,
 // OCM_CTLCOLOREDIT, ...) in their own maps; what they leave unclaimed goes to the item's
 // previous window procedure. Never include <windowsx.h> beside these headers: its
 // SubclassWindow macro clashes with the method.
 
 #include "AppModule.h"
 #include "MappedDialog.h"
+#include "MappedObject.h"
 #include "MappedWindow.h"
 #include "MessageLoop.h"
 #include "MessageMap.h"

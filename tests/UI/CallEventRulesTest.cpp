@@ -46,13 +46,15 @@ struct TextCase {
   bool callShown;
   bool callTimerOn;
   TextReaction reaction;
+  bool loggedOut = false;
 };
 
 class TextEvent : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEvent, Reaction) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(ReactToText(c.textType, c.message, c.regResultTaken, c.callShown, c.callTimerOn),
+  EXPECT_EQ(ReactToText(c.textType, c.message, c.regResultTaken, c.callShown, c.callTimerOn,
+                        c.loggedOut),
             c.reaction);
 }
 
@@ -80,7 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{VOIP_TEXT_REG_ACCEPTED, "Registration accepted.", true, false, false,
                  TextReaction::Nothing},
         TextCase{VOIP_TEXT_ERROR, "Can't make new session", false, true, true,
-                 TextReaction::Nothing}));
+                 TextReaction::Nothing},
+        // Logged out, a call that rang unseen ends unseen too.
+        TextCase{VOIP_TEXT_REMOTE_HANGUP, "Call disconnected.", false, false, false,
+                 TextReaction::Nothing, true},
+        TextCase{VOIP_TEXT_PEER, "HANGUPCAUSE=16", false, false, false, TextReaction::Nothing,
+                 true},
+        // A call up at the log-out is hung up there: its timer still stops.
+        TextCase{VOIP_TEXT_LOCAL_HANGUP, "Call disconnected by client.", false, false, true,
+                 TextReaction::StopCallTimer, true}));
 
 struct StateCase {
   int state;
@@ -120,6 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{VOIP_CALL_SELECTED, false, true, true, StateReaction::Nothing},
         // ... but a time-out the engine decided on its own brings the window back.
         StateCase{VOIP_CALL_SELECTED, false, true, false, StateReaction::EndedByEngine}));
+
+struct DelayedCase {
+  int pending;
+  bool callShown;
+  DelayedResetSteps steps;  // stopCallTimer, clearStatus, clearLook, enableCallButton
+};
+
+class DelayedReset : public testing::TestWithParam<DelayedCase> {};
+
+TEST_P(DelayedReset, Steps) {
+  const DelayedCase& c = GetParam();
+  DelayedResetSteps steps = StepsOfDelayedReset(c.pending, c.callShown);
+  EXPECT_EQ(steps.stopCallTimer, c.steps.stopCallTimer);
+  EXPECT_EQ(steps.clearStatus, c.steps.clearStatus);
+  EXPECT_EQ(steps.clearLook, c.steps.clearLook);
+  EXPECT_EQ(steps.enableCallButton, c.steps.enableCallButton);
+}
+
+constexpr int kBoth = kRemoteResetPending | kDisconnectResetPending;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pending, DelayedReset,
+    testing::Values(
+        DelayedCase{kRemoteResetPending, false, {false, true, false, true}},
+        DelayedCase{kDisconnectResetPending, false, {true, true, true, true}},
+        DelayedCase{kBoth, false, {true, true, true, true}},
+        // A call placed, answered or ringing within the second is left alone: its call timer
+        // runs on and no balance refresh resets its call time.
+        DelayedCase{kRemoteResetPending, true, {false, false, false, false}},
+        DelayedCase{kDisconnectResetPending, true, {false, false, false, false}},
+        DelayedCase{kBoth, true, {false, false, false, false}}));
 
 struct SecretCase {
   const char* dial;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,14 +36,16 @@ class Calls : public ::testing::Test {
     // Wine traces each media-control command the dialer sends to the Unix standard error,
     // which the test's command line keeps in a file.
     ASSERT_NE(dialer_.Start({"WINEDEBUG=+mci"}), nullptr);
-    ASSERT_TRUE(dialer_.SignIn());
+    MessageBoxSeen box;
+    ASSERT_TRUE(dialer_.SignIn())
+        << "message box: " << (dialer_.WaitMessageBox(box, 1000) ? box.text : "none");
   }
 
   // The log holds the calls (the dial strings' remote names among them), never the PIN.
   void TearDown() override {
     EXPECT_NE(dialer_.LogText().find("Event state"), std::string::npos);
-    EXPECT_EQ(dialer_.LogText().find(kPin), std::string::npos);
-    EXPECT_EQ(dialer_.PhoneIniText().find(kPin), std::string::npos);
+    EXPECT_FALSE(ShowsNumber(dialer_.LogText(), kPin));
+    EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
   }
 
   // The media-control commands Wine traced since the test began, as it writes them
@@ -64,14 +68,44 @@ class Calls : public ::testing::Test {
     return test_signal::Rms(tail, n) < 50;
   }
 
+  // Nothing but quiet on the speaker between two sample counts, judged half a second at a time.
+  bool QuietBetween(size_t from, size_t to) const {
+    std::vector<int16_t> s = test_signal::ReadRaw(playback_);
+    const size_t n = kRate / 2;
+    if (s.size() < to)
+      return false;
+    for (size_t at = from; at + n <= to; at += n)
+      if (test_signal::Rms(s.data() + at, n) >= 50)
+        return false;
+    return true;
+  }
+
+  // The server's count of voice frames it sent on a call.
+  static int ServerSent(const std::string& id) {
+    return std::atoi(StatusField(CallStatus(id), "tx_voice").c_str());
+  }
+
+  // The state holds throughout ms: only for what must not happen, over the time in which the
+  // dialer would have done it.
+  static bool HoldsFor(const std::function<bool()>& state, DWORD ms) {
+    return !WaitUntil([&] { return !state(); }, ms);
+  }
+
+  // A settled picture of the main window's item, kept as a screenshot.
+  Image Face(int id, const std::string& name) {
+    Image face = CaptureWindow(dialer_.Item(id));
+    SaveScreenshot(face, "Calls", name);
+    return face;
+  }
+
   // Waits until the window is back to idle, noting every status text shown meanwhile (a
   // short one may pass unseen: the balance refresh holds the window for a second).
   bool WaitIdleNoting(std::set<std::string>& seen, DWORD timeoutMs = kWait) {
     return WaitUntil(
         [&] {
-          std::string status = Text(dialer_.Item(kStatus));
+          std::string status = Text(dialer_.Item(IDC_STATUS));
           seen.insert(status);
-          return status.empty() && Enabled(dialer_.Item(kDial));
+          return status.empty() && Enabled(dialer_.Item(IDC_DIAL));
         },
         timeoutMs);
   }
@@ -94,22 +128,22 @@ class Calls : public ::testing::Test {
 // The number field reads "6-0-0": the record carries the number that was dialled.
 TEST_F(Calls, EchoCallShowsItsProgressBringsTheToneBackAndIsRecordedOnce) {
   std::set<std::string> seen;
-  dialer_.Dial("6-0-0");
+  ASSERT_TRUE(dialer_.Dial("6-0-0"));
   ASSERT_TRUE(WaitUntil([&] {
-    seen.insert(Text(dialer_.Item(kStatus)));
+    seen.insert(Text(dialer_.Item(IDC_STATUS)));
     return seen.count("Call Accepted") > 0;
   }));
   for (const std::string& s : seen)
     EXPECT_TRUE(s.empty() || s == "Connecting.." || s == "Ringing(Out)" || s == "Call Accepted")
         << s;
-  EXPECT_FALSE(Enabled(dialer_.Item(kDial)));
-  EXPECT_TRUE(dialer_.WaitText(kCallTime, "00:01"));
+  EXPECT_FALSE(Enabled(dialer_.Item(IDC_DIAL)));
+  EXPECT_TRUE(dialer_.WaitText(IDC_CALL_TIME, "00:01"));
   EXPECT_TRUE(WaitUntil([&] { return SpeakerTail(true); })) << "the tone did not come back";
   SaveScreenshot(CaptureWindow(dialer_.Main()), "Calls", "echo-call");
 
   std::string id = CallIdOf("600");
   ASSERT_FALSE(id.empty());
-  PostButtonClick(dialer_.Item(kClear));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
   EXPECT_TRUE(dialer_.WaitIdle());
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
 
@@ -118,9 +152,9 @@ TEST_F(Calls, EchoCallShowsItsProgressBringsTheToneBackAndIsRecordedOnce) {
                                      std::string::npos; }));
 
   // A second answered call is not recorded again.
-  dialer_.Dial("600");
-  ASSERT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
-  PostButtonClick(dialer_.Item(kClear));
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
   EXPECT_TRUE(dialer_.WaitIdle());
   Settle();
   std::string page = CallLogPage(dialer_.Web().Base(), kAccount);
@@ -129,17 +163,29 @@ TEST_F(Calls, EchoCallShowsItsProgressBringsTheToneBackAndIsRecordedOnce) {
   EXPECT_EQ(page.find(row, first + 1), std::string::npos) << page;
 }
 
+// Each goes back to idle. The window tells them apart: the busy number was accepted and rang
+// out first; the server gives each its cause. ("Call Disconnected." shows for a second, while
+// the balance refresh may hold the window: it can pass unseen.)
 TEST_F(Calls, RejectedAndBusyNumbersBringTheWindowBackToIdle) {
   const std::set<std::string> allowed = {"", "Connecting..", "Ringing(Out)", "Call Disconnected."};
-  for (const char* number : {"602", "605"}) {
-    SCOPED_TRACE(number);
-    dialer_.Dial(number);
-    ASSERT_TRUE(WaitUntil([&] { return !Enabled(dialer_.Item(kDial)); }));
+  struct {
+    const char* number;
+    bool ringsOut;
+    const char* cause;
+  } cases[] = {{"602", false, "Call%20rejected"}, {"605", true, "User%20busy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_TRUE(dialer_.Dial(c.number));
     std::set<std::string> seen;
     EXPECT_TRUE(WaitIdleNoting(seen));
+    EXPECT_GT(seen.size(), 1u) << "nothing but an empty status was seen";
+    EXPECT_EQ(seen.count("Ringing(Out)"), c.ringsOut ? 1u : 0u) << Joined(seen);
     for (const std::string& s : seen)
       EXPECT_EQ(allowed.count(s), 1u) << Joined(seen);
-    EXPECT_EQ(Text(dialer_.Item(kCallTime)), "00:00");
+    EXPECT_EQ(Text(dialer_.Item(IDC_CALL_TIME)), "00:00");
+    const std::string id = CallIdOf(c.number);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(StatusField(CallStatus(id), "cause"), c.cause) << CallStatus(id);
   }
 }
 
@@ -149,7 +195,7 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
   std::string reply = ServerControl("call 1001 5551234 tone");
   ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
   std::string id = reply.substr(3);
-  ASSERT_TRUE(dialer_.WaitText(kStatus, "Ringing(In)"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
   EXPECT_TRUE(WaitUntil([] { return FileExists(RingFilePath()); }));
   // The ring file opened by its quoted path, then played over and over.
   EXPECT_TRUE(WaitUntil([&] {
@@ -160,15 +206,15 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
                std::string::npos &&
            trace.find("\"play corvane repeat \"", open) != std::string::npos;
   })) << MciTrace();
-  HWND dial = dialer_.Item(kDial);
+  HWND dial = dialer_.Item(IDC_DIAL);
   EXPECT_TRUE(Enabled(dial));
   Image face = CaptureWindow(dial);
   EXPECT_TRUE(WaitUntil([&] { return CaptureWindow(dial).pixels != face.pixels; }))
       << "the ring faces do not alternate";
   SaveScreenshot(CaptureWindow(dialer_.Main()), "Calls", "ringing");
 
-  PostButtonClick(dial);
-  EXPECT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
+  ASSERT_TRUE(Click(dial));
+  EXPECT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
   EXPECT_TRUE(WaitUntil([] { return !FileExists(RingFilePath()); }));
   EXPECT_TRUE(WaitUntil([&] {
     std::string trace = MciTrace();
@@ -183,7 +229,7 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
   })) << CallStatus(id);
   EXPECT_TRUE(WaitUntil([&] { return SpeakerTail(true); })) << "the server's tone is not heard";
 
-  PostButtonClick(dialer_.Item(kClear));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
   EXPECT_TRUE(dialer_.WaitIdle());
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
 }
@@ -196,12 +242,12 @@ TEST_F(Calls, RejectedIncomingCallsGetRejectOnlyAndEachRingsOnItsOwn) {
     std::string reply = ServerControl("call 1001 5551234 silent");
     ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
     std::string id = reply.substr(3);
-    ASSERT_TRUE(dialer_.WaitText(kStatus, "Ringing(In)"));
-    HWND dial = dialer_.Item(kDial);
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
+    HWND dial = dialer_.Item(IDC_DIAL);
     Image face = CaptureWindow(dial);
     EXPECT_TRUE(WaitUntil([&] { return CaptureWindow(dial).pixels != face.pixels; }))
         << "the ring faces do not alternate";
-    PostButtonClick(dialer_.Item(kClear));
+    ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
     EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "REJECT"); })) << CallStatus(id);
     EXPECT_FALSE(HasEvent(CallStatus(id), "ANSWER")) << CallStatus(id);
     EXPECT_TRUE(dialer_.WaitIdle());
@@ -209,36 +255,154 @@ TEST_F(Calls, RejectedIncomingCallsGetRejectOnlyAndEachRingsOnItsOwn) {
   }
 }
 
-// Muted before the call and again during it, the echo brings back silence.
+// Muted before the call and again during it, the echo brings back silence. The muted
+// stretch judged is longer than the echo takes to come back once unmuted.
 TEST_F(Calls, MutedMicrophoneSendsSilenceBeforeAndDuringACall) {
-  PostButtonClick(dialer_.Item(kMuteMic));
-  dialer_.Dial("600");
-  ASSERT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
-  size_t answeredAt = PlaybackSamples();
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_MIC));
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  const size_t answeredAt = PlaybackSamples();
   ASSERT_TRUE(WaitUntil([&] { return PlaybackSamples() > answeredAt + 2 * kRate; }));
-  EXPECT_TRUE(SpeakerTail(false)) << "muted before the call, yet heard";
+  const size_t unmutedAt = PlaybackSamples();
+  EXPECT_TRUE(QuietBetween(answeredAt, unmutedAt)) << "muted before the call, yet heard";
 
-  PostButtonClick(dialer_.Item(kMuteMic));
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_MIC));
   EXPECT_TRUE(WaitUntil([&] { return SpeakerTail(true); })) << "unmuted, yet silent";
-  PostButtonClick(dialer_.Item(kMuteMic));
+  EXPECT_LT(PlaybackSamples() - unmutedAt, unmutedAt - answeredAt)
+      << "the echo came back later than the muted stretch lasted: its silence proves nothing";
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_MIC));
   EXPECT_TRUE(WaitUntil([&] { return SpeakerTail(false); })) << "muted during the call, yet heard";
 
-  PostButtonClick(dialer_.Item(kClear));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
   EXPECT_TRUE(dialer_.WaitIdle());
 }
 
 // The server goes quiet mid-call: the engine gives the call up on its own and the window,
 // told by nobody else, goes back to idle.
 TEST_F(Calls, ServerGoingQuietMidCallBringsTheWindowBackToIdle) {
-  dialer_.Dial("600");
-  ASSERT_TRUE(dialer_.WaitText(kStatus, "Call Accepted"));
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
   ASSERT_EQ(ServerControl("faults both 1 0 0").rfind("OK", 0), 0u);
   // The engine pings after ten quiet seconds and gives up after thirty.
   std::set<std::string> seen;
   EXPECT_TRUE(WaitIdleNoting(seen, 4 * kWait));
   for (const std::string& s : seen)
-    EXPECT_TRUE(s.empty() || s == "Call Accepted" || s == "Call Disconnected.") << Joined(seen);
+    EXPECT_TRUE(s.empty() || s == "Call Accepted" || s == "Call Disconnected." ||
+                s == "Disconnecting")
+        << Joined(seen);
   ServerControl("faults both 0 0 0");
+}
+
+// With nothing going on, Clear empties the number field. The Clear button reads Clear when
+// idle and Hangup in a call; after the hang-up the call time is back at 00:00 and its timer
+// stopped.
+TEST_F(Calls, ClearLookAndTheCallTimerAroundACall) {
+  ASSERT_TRUE(ReplaceText(dialer_.Item(IDC_NUMBER), "5551234"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_NUMBER, "5551234"));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+  EXPECT_TRUE(dialer_.WaitText(IDC_NUMBER, ""));
+  EXPECT_EQ(Text(dialer_.Item(IDC_STATUS)), "");
+
+  const Image clearIdle = Face(IDC_CLEAR, "clear-idle");
+  const Image dialIdle = Face(IDC_DIAL, "dial-idle");
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_CALL_TIME, "00:01"));
+  const Image clearInCall = Face(IDC_CLEAR, "clear-hangup");
+  EXPECT_NE(clearInCall.pixels, clearIdle.pixels) << "no Hangup look in a call";
+  EXPECT_NE(Face(IDC_DIAL, "dial-in-call").pixels, dialIdle.pixels) << "Dial not disabled";
+
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+  EXPECT_TRUE(dialer_.WaitIdle());
+  EXPECT_TRUE(dialer_.WaitText(IDC_CALL_TIME, "00:00"));
+  // A timer left running would show 00:01 again at its next tick.
+  EXPECT_TRUE(HoldsFor([&] { return Text(dialer_.Item(IDC_CALL_TIME)) == "00:00"; }, 2500))
+      << "the call timer still runs after the hang-up";
+  EXPECT_EQ(Face(IDC_CLEAR, "clear-after").pixels, clearIdle.pixels) << "no Clear look after";
+}
+
+// Speaker mute in a call stops the playout, with the server's frames as the clock; unmuting
+// brings the far end back.
+TEST_F(Calls, SpeakerMuteInACallStopsThePlayoutAndUnmuteRestoresIt) {
+  ASSERT_TRUE(dialer_.Dial("601"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  const std::string id = CallIdOf("601");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitUntil([&] { return SpeakerTail(true); })) << "the server's tone is not heard";
+
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_SPEAKER));
+  ASSERT_TRUE(WaitUntil([&] { return CheckState(dialer_.Item(IDC_MUTE_SPEAKER)) == BST_CHECKED; }));
+  // What was already on its way to the sound card may still play: a quarter of a second.
+  const size_t mutedAt = PlaybackSamples() + kRate / 4;
+  const int sent = ServerSent(id);
+  ASSERT_TRUE(WaitUntil([&] { return ServerSent(id) >= sent + 100; }))
+      << "the server stopped sending";  // two seconds of 20-ms frames
+  const size_t now = PlaybackSamples();
+  EXPECT_TRUE(now <= mutedAt || QuietBetween(mutedAt, now)) << "muted, yet the far end plays";
+
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_SPEAKER));
+  EXPECT_TRUE(WaitUntil([&] { return CheckState(dialer_.Item(IDC_MUTE_SPEAKER)) == BST_UNCHECKED; }));
+  EXPECT_TRUE(WaitUntil([&] { return SpeakerTail(true); })) << "unmuted, yet silent";
+
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+  EXPECT_TRUE(dialer_.WaitIdle());
+}
+
+// The far end hangs up an answered call: "Call Disconnected.", and a second later the window
+// is idle again. A call begun within that second (Enter in the number field presses Dial)
+// keeps its status, buttons and timer when that second ends.
+TEST_F(Calls, RemoteHangUpResetsASecondLaterButNotACallBegunMeanwhile) {
+  const Image dialIdle = Face(IDC_DIAL, "dial-idle");
+  bool begunWithin = false;
+  for (int attempt = 0; attempt < 3 && !begunWithin; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::string reply = ServerControl("call 1001 5551234 tone");
+    ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+    const std::string id = reply.substr(3);
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
+    ASSERT_TRUE(dialer_.Click(IDC_DIAL));
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+    // The ring animation has stopped: the Dial button shows its disabled face and keeps it.
+    const Image dialAnswered = Face(IDC_DIAL, "dial-answered");
+    EXPECT_FALSE(Enabled(dialer_.Item(IDC_DIAL)));
+    EXPECT_TRUE(HoldsFor([&] { return CaptureWindow(dialer_.Item(IDC_DIAL)).pixels ==
+                                      dialAnswered.pixels; }, 2500))
+        << "the ring animation goes on after the answer";
+    // Typed during the call (its digits go as tones), dialled after it.
+    ASSERT_TRUE(ReplaceText(dialer_.Item(IDC_NUMBER), "600"));
+
+    ASSERT_EQ(ServerControl("hangup " + id).rfind("OK", 0), 0u);
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Disconnected."));
+    ASSERT_TRUE(PressKey(dialer_.Item(IDC_NUMBER), VK_RETURN));
+    std::set<std::string> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::string status = Text(dialer_.Item(IDC_STATUS));
+      seen.insert(status);
+      return status == "Call Accepted";
+    })) << Joined(seen);
+    // Idle in between: the Enter came after the second (a slow machine), so try again.
+    begunWithin = seen.count("") == 0;
+    ASSERT_TRUE(dialer_.WaitText(IDC_CALL_TIME, "00:01")) << "the new call lost its timer";
+    EXPECT_EQ(Text(dialer_.Item(IDC_STATUS)), "Call Accepted");
+    EXPECT_FALSE(Enabled(dialer_.Item(IDC_DIAL)));
+    ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+    EXPECT_TRUE(dialer_.WaitIdle());
+  }
+  EXPECT_TRUE(begunWithin) << "no call was begun within the second in three tries";
+
+  // Without a new call, the second ends in idle: status emptied, Dial enabled again.
+  std::string reply = ServerControl("call 1001 5551234 silent");
+  ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
+  ASSERT_TRUE(dialer_.Click(IDC_DIAL));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  ASSERT_EQ(ServerControl("hangup " + reply.substr(3)).rfind("OK", 0), 0u);
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Disconnected."));
+  EXPECT_TRUE(dialer_.WaitIdle());
+  Image face;
+  EXPECT_TRUE(WaitCapture(dialer_.Item(IDC_DIAL), false,
+                          [&](const Image& i) { return i.pixels == dialIdle.pixels; }, face))
+      << "the Dial button does not look idle again";
 }
 
 }  // namespace

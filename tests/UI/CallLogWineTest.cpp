@@ -104,6 +104,9 @@ TEST_F(CallLog, OpenedTwiceIsOneWindowNavigatedTwice) {
   SaveScreenshot(CaptureWindow(frame), "CallLog", "second-opening");
   EXPECT_EQ(TopWindows(dialer_.Program().Id()).size(), 2u);  // the main window and the frame
 
+  // The frame lies over the main window's Close button: closed first, as a user would.
+  ASSERT_TRUE(PressAltKey(frame, VK_F4));
+  ASSERT_TRUE(WaitUntil([&] { return !Visible(frame); }));
   ASSERT_TRUE(dialer_.CloseByButton());
 }
 

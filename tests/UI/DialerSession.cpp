@@ -12,6 +12,7 @@
 
 #include "iax2_server_control.h"
 #include "test_signal.h"
+#include "whole_number.h"
 
 namespace dialer_session {
 
@@ -19,21 +20,18 @@ using namespace ui_driver;
 
 namespace {
 
-constexpr char kTitle[] = "quillora";
 constexpr int kMessageBoxText = 0xFFFF;
+// More than the sign-in fields (14) and the number field (34) hold.
+constexpr size_t kLongestField = 40;
 
 void DeleteSettings() {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvaneApp");
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\QJInstall");
 }
 
-void SetText(HWND control, const std::string& text) {
-  Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void SetCheck(HWND box, bool on) {
-  if ((CheckState(box) == BST_CHECKED) != on)
-    Send(box, BM_CLICK);
+bool SetCheck(HWND box, bool on) {
+  const auto wanted = [&] { return (CheckState(box) == BST_CHECKED) == on; };
+  return wanted() || (Click(box) && WaitUntil(wanted));
 }
 
 }  // namespace
@@ -65,11 +63,12 @@ void DialerSession::WritePhoneIni(const std::string& webBase) {
   dialer_session::WritePhoneIni(folder_, webBase.empty() ? web_.Base() : webBase);
 }
 
-HWND DialerSession::Start(const std::vector<std::string>& env) {
+HWND DialerSession::Start(const std::vector<std::string>& env, const std::string& workDir) {
   main_ = nullptr;
   program_ = std::make_unique<ui_driver::Program>();
   StartOptions options;
   options.env = env;
+  options.workDir = workDir;
   if (!program_->Start(exe_, options))
     return nullptr;
   HWND signIn = nullptr;
@@ -82,9 +81,9 @@ HWND DialerSession::SignInWindow() const {
   return FindSignInWindow(program_->Id());
 }
 
-void DialerSession::PressLogin(const std::string& account, const std::string& pin,
+bool DialerSession::PressLogin(const std::string& account, const std::string& pin,
                                bool remember, bool autoSignin) {
-  dialer_session::PressLogin(SignInWindow(), account, pin, remember, autoSignin);
+  return dialer_session::PressLogin(SignInWindow(), account, pin, remember, autoSignin);
 }
 
 bool DialerSession::WaitSignedIn(const std::string& account) {
@@ -96,8 +95,7 @@ bool DialerSession::WaitSignedIn(const std::string& account) {
 bool DialerSession::SignIn() {
   if (!SignInWindow())
     return false;
-  PressLogin(kAccount, kPin);
-  return WaitSignedIn();
+  return PressLogin(kAccount, kPin) && WaitSignedIn();
 }
 
 bool DialerSession::WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs) {
@@ -123,19 +121,18 @@ bool DialerSession::WaitText(int id, const std::string& text, DWORD timeoutMs) c
   return WaitUntil([&] { return Text(Item(id)) == text; }, timeoutMs);
 }
 
-void DialerSession::Dial(const std::string& number) {
-  SetText(Item(kNumber), number);
-  PostButtonClick(Item(kDial));
+bool DialerSession::Dial(const std::string& number) {
+  return ReplaceText(Item(IDC_NUMBER), number) && Click(IDC_DIAL);
 }
 
 bool DialerSession::WaitIdle(DWORD timeoutMs) const {
-  return WaitUntil([&] { return Text(Item(kStatus)).empty() && Enabled(Item(kDial)); },
+  return WaitUntil([&] { return Text(Item(IDC_STATUS)).empty() && Enabled(Item(IDC_DIAL)); },
                    timeoutMs);
 }
 
 bool DialerSession::CloseByButton() {
-  PostButtonClick(Item(kCloseApp));
-  return program_->WaitExit(kWait);
+  DWORD code = 0;
+  return Click(IDC_CLOSE_APP) && program_->WaitExit(kWait, &code) && code == IDC_CLOSE_APP;
 }
 
 std::string DialerSession::LogText() const {
@@ -159,23 +156,32 @@ void WritePhoneIni(const std::string& folder, const std::string& webBase) {
 
 HWND FindSignInWindow(DWORD pid) {
   for (HWND w : TopWindows(pid))
-    if (FindControl(w, kLogin) && !FindControl(w, kMessageBoxText))
+    if (FindControl(w, IDC_LOGIN) && !FindControl(w, kMessageBoxText))
       return w;
   return nullptr;
 }
 
-void PressLogin(HWND signIn, const std::string& account, const std::string& pin, bool remember,
+bool PressLogin(HWND signIn, const std::string& account, const std::string& pin, bool remember,
                 bool autoSignin) {
-  SetText(FindControl(signIn, kAccountField), account);
-  SetText(FindControl(signIn, kPinField), pin);
-  SetCheck(FindControl(signIn, kRememberPin), remember);
-  SetCheck(FindControl(signIn, kAutoSignin), autoSignin);
-  PostButtonClick(FindControl(signIn, kLogin));
+  return ReplaceText(FindControl(signIn, IDC_ACCOUNT), account) &&
+         ReplaceText(FindControl(signIn, IDC_PIN), pin) &&
+         SetCheck(FindControl(signIn, IDC_REMEMBER_PIN), remember) &&
+         SetCheck(FindControl(signIn, IDC_AUTO_SIGNIN), autoSignin) &&
+         Click(FindControl(signIn, IDC_LOGIN));
+}
+
+bool ReplaceText(HWND field, const std::string& text) {
+  return PressKey(field, VK_END) && Type(field, std::string(kLongestField, '\b') + text);
+}
+
+bool ShowsNumber(const std::string& text, const std::string& number) {
+  return whole_number::Holds(text, number);
 }
 
 bool WaitSignedIn(DWORD pid, HWND main, const std::string& account) {
   return WaitUntil([&] {
-    return Enabled(main) && Text(FindControl(main, kUser)) == account && !FindSignInWindow(pid);
+    return Enabled(main) && Text(FindControl(main, IDC_USERNAME)) == account &&
+           !FindSignInWindow(pid);
   });
 }
 
@@ -251,12 +257,11 @@ std::string ReadFileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string CallLogPage(const std::string& webBase, const std::string& account) {
+std::string HttpGet(const std::string& url) {
   std::string page;
   HINTERNET session = InternetOpenA("test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   if (!session)
     return page;
-  std::string url = webBase + "user_calllog.php?accnumber=" + account;
   HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (request) {
@@ -268,6 +273,10 @@ std::string CallLogPage(const std::string& webBase, const std::string& account) 
   }
   InternetCloseHandle(session);
   return page;
+}
+
+std::string CallLogPage(const std::string& webBase, const std::string& account) {
+  return HttpGet(webBase + "user_calllog.php?accnumber=" + account);
 }
 
 }  // namespace dialer_session

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WebServerProcess.h"
+#include "resource.h"
 #include "ui_driver.h"
 
 namespace dialer_session {
@@ -18,21 +19,8 @@ constexpr char kAccount[] = "1001";
 constexpr char kPin[] = "4826";  // the IAX2 server's PIN of the demo account
 constexpr char kSilentAccount[] = "1002";  // the web service knows it; the voice server never answers
 
-// Items of the main window and the sign-in window.
-constexpr int kDial = 1016;
-constexpr int kClear = 1018;
-constexpr int kUser = 1023;
-constexpr int kStatus = 1026;
-constexpr int kMuteMic = 1027;
-constexpr int kNumber = 1074;
-constexpr int kBalance = 1094;
-constexpr int kCallTime = 1098;
-constexpr int kCloseApp = 1106;
-constexpr int kAccountField = 1020;
-constexpr int kPinField = 1021;
-constexpr int kRememberPin = 1091;
-constexpr int kAutoSignin = 1092;
-constexpr int kLogin = 1127;
+constexpr char kTitle[] = "quillora";
+constexpr char kVolumeKey[] = "Software\\CorvaneApp\\VolumeDetails";
 
 // A message box the dialer shows: its caption and text.
 struct MessageBoxSeen {
@@ -49,15 +37,15 @@ class DialerSession {
   void WritePhoneIni(const std::string& webBase = "");
   WebServerProcess& Web() { return web_; }
 
-  // Starts the dialer (env: "NAME=value" over the test's own) and waits for its sign-in
-  // window; none when it did not come.
-  HWND Start(const std::vector<std::string>& env = {});
+  // Starts the dialer (env: "NAME=value" over the test's own; workDir: its current folder,
+  // else the test's) and waits for its sign-in window; none when it did not come.
+  HWND Start(const std::vector<std::string>& env = {}, const std::string& workDir = "");
   ui_driver::Program& Program() { return *program_; }
   HWND Main() const { return main_; }
   HWND SignInWindow() const;
 
-  // Types account and PIN (with WM_SETTEXT), ticks the boxes as asked and presses Login.
-  void PressLogin(const std::string& account, const std::string& pin, bool remember = false,
+  // Types account and PIN, ticks the boxes as asked and clicks Login, as a user does.
+  bool PressLogin(const std::string& account, const std::string& pin, bool remember = false,
                   bool autoSignin = false);
   // Waits until the main window is enabled and shows the account; the sign-in window is gone.
   bool WaitSignedIn(const std::string& account = kAccount);
@@ -68,13 +56,16 @@ class DialerSession {
 
   // The main window's item.
   HWND Item(int id) const { return ui_driver::FindControl(main_, id); }
+  // A real click on the main window's item.
+  bool Click(int id) const { return ui_driver::Click(Item(id)); }
   bool WaitText(int id, const std::string& text, DWORD timeoutMs = ui_driver::kWait) const;
-  // Places a call from the number field.
-  void Dial(const std::string& number);
+  // Types the number into the number field and clicks Dial.
+  bool Dial(const std::string& number);
   // Back to idle: status line empty and the Dial button enabled.
   bool WaitIdle(DWORD timeoutMs = ui_driver::kWait) const;
 
-  // Ends the dialer through its Close button (it saves), or at once.
+  // Ends the dialer through a click on its Close button (it saves); true once it ended with
+  // the button's exit code.
   bool CloseByButton();
   // Every file the dialer writes in its folder, read whole.
   std::string LogText() const;
@@ -95,8 +86,14 @@ class DialerSession {
 // "Phone.ini" in the folder naming the IAX2 test server and a web service.
 void WritePhoneIni(const std::string& folder, const std::string& webBase);
 HWND FindSignInWindow(DWORD pid);
-void PressLogin(HWND signIn, const std::string& account, const std::string& pin,
+bool PressLogin(HWND signIn, const std::string& account, const std::string& pin,
                 bool remember = false, bool autoSignin = false);
+// Replaces a field's text as a user does: the caret to the end, the old text rubbed out
+// (a password field cannot be read, so as many characters as any field here holds), the new
+// text typed.
+bool ReplaceText(HWND field, const std::string& text);
+// The PIN, or any number, as a number of its own in a text (a log line's counter aside).
+bool ShowsNumber(const std::string& text, const std::string& number);
 // The main window enabled and showing the account, the sign-in window gone.
 bool WaitSignedIn(DWORD pid, HWND main, const std::string& account = kAccount);
 
@@ -119,6 +116,8 @@ std::string RegText(const char* key, const char* name);
 // The server has answered the call.
 bool CallAnswered(const std::string& id);
 std::string ReadFileText(const std::string& path);
+// The body of one uncached GET, or empty.
+std::string HttpGet(const std::string& url);
 // The call-log page of an account from the web service.
 std::string CallLogPage(const std::string& webBase, const std::string& account);
 

@@ -144,8 +144,8 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
   EXPECT_EQ(RegNumber(kAudioKey, "Connection"), 0);
 
   // In a call the connection type cannot be changed; the call went out as µ-law.
-  ASSERT_TRUE(Type(dialer_.Item(kNumber), "600"));
-  ASSERT_TRUE(Click(dialer_.Item(kDial)));
+  ASSERT_TRUE(Type(dialer_.Item(IDC_NUMBER), "600"));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_DIAL)));
   std::string id;
   std::string format;
   ASSERT_TRUE(WaitUntil([&] {
@@ -158,7 +158,7 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
   EXPECT_FALSE(Enabled(FindControl(audio, IDC_CONNECTION)));
   ASSERT_TRUE(Click(FindControl(audio, IDCANCEL)));
   EXPECT_TRUE(Closed(audio));
-  ASSERT_TRUE(Click(dialer_.Item(kClear)));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
 
   // A Sound Mapper key the dialer may read but not write: no notice and no flag. (The test
@@ -188,7 +188,10 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
 
 // Rows of the list, through the list's own count.
 int Rows(HWND dialog) {
-  return static_cast<int>(Send(FindControl(dialog, IDC_RECENT_LIST), LVM_GETITEMCOUNT));
+  std::optional<LRESULT> rows = Send(FindControl(dialog, IDC_RECENT_LIST), LVM_GETITEMCOUNT);
+  if (!rows)
+    throw ReadError("the recent list did not answer");
+  return static_cast<int>(*rows);
 }
 
 // Selects a row with the keyboard: Home, then Down.
@@ -215,7 +218,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   ASSERT_TRUE(Click(FindControl(recent, IDC_CALL_SELECTED)));
   EXPECT_TRUE(Closed(recent));
   // Dial keeps the field's text and dials its digits.
-  EXPECT_TRUE(dialer_.WaitText(kNumber, "60/0"));
+  EXPECT_TRUE(dialer_.WaitText(IDC_NUMBER, "60/0"));
   std::string first;
   ASSERT_TRUE(WaitUntil([&] {
     first = CallIdOf("600");
@@ -236,7 +239,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   EXPECT_EQ(CallIdOf("600"), first);
   ASSERT_TRUE(Click(FindControl(recent, IDOK)));
   EXPECT_TRUE(Closed(recent));
-  ASSERT_TRUE(Click(dialer_.Item(kClear)));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
 
   // After it, the second row calls 600 again.
@@ -250,7 +253,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
     second = CallIdOf("600");
     return second != first && CallAnswered(second);
   }));
-  ASSERT_TRUE(Click(dialer_.Item(kClear)));
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
 
   // About names the dialer after its file.

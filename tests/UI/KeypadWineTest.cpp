@@ -74,7 +74,7 @@ class Keypad : public ::testing::Test {
     dialer_.WritePhoneIni();
     ASSERT_NE(dialer_.Start(), nullptr);
     ASSERT_TRUE(dialer_.SignIn());
-    number_ = dialer_.Item(kNumber);
+    number_ = dialer_.Item(IDC_NUMBER);
   }
 
   HWND VisibleKeypad() {
@@ -166,9 +166,10 @@ TEST_F(Keypad, DocksWithTheShapeOfItsSideAndHidesByEnterOrEscape) {
     const Region region = WindowRegion(keypad);
     const Image background = resource_bitmap::Load(side.background);
     const Image other = resource_bitmap::Load(side.otherBackground);
-    const Image shot = WaitCapture(keypad, true, [&](const Image& i) {
+    Image shot;
+    EXPECT_TRUE(WaitCapture(keypad, true, [&](const Image& i) {
       return BackgroundMatch(keypad, i, background, region) > 0.99;
-    });
+    }, shot)) << side.name;
     SaveScreenshot(shot, kSuite, std::string("docked ") + side.name);
     EXPECT_GT(BackgroundMatch(keypad, shot, background, region), 0.99);
     EXPECT_LT(BackgroundMatch(keypad, shot, other, region), 0.99);

@@ -1,5 +1,5 @@
 // The dialer's main window driven from outside, as a user would: start-up, the single
-// instance, the device hand-over, the Clear button, keypad docking and the ways out.
+// instance, the device hand-over, keys that must end nothing, the call time and keypad docking.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,29 +11,19 @@
 
 #include "DialerSession.h"
 #include "WebServerProcess.h"
+#include "resource.h"
 #include "test_signal.h"
 #include "ui_driver.h"
 
 namespace {
 
 using namespace ui_driver;
+using dialer_session::kVolumeKey;
 using dialer_session::RegNumber;
 using dialer_session::RegText;
 
-// Items of the main window (dialog 333).
-constexpr int kDial = 1016;
-constexpr int kClear = 1018;
-constexpr int kMuteMic = 1027;
-constexpr int kMuteSpeaker = 1030;
-constexpr int kShowKeypad = 1057;
-constexpr int kBuddyTree = 1062;
-constexpr int kNumber = 1074;
-constexpr int kCallTime = 1098;
-constexpr int kCloseButton = 1106;
-
 constexpr char kTitle[] = "quillora";
 constexpr char kAppKey[] = "Software\\CorvaneApp";
-constexpr char kVolumeKey[] = "Software\\CorvaneApp\\VolumeDetails";
 constexpr char kSoundMapperKey[] = "Software\\Microsoft\\Multimedia\\Sound Mapper";
 
 std::string TestName() {
@@ -77,14 +67,14 @@ protected:
       return nullptr;
     HWND main = program.WaitWindow(kTitle);
     // The window is shown while it initialises; the call-time label is set before that.
-    if (main && !WaitUntil([&] { return Text(FindControl(main, kCallTime)) == "00:00"; }))
+    if (main && !WaitUntil([&] { return Text(FindControl(main, IDC_CALL_TIME)) == "00:00"; }))
       return nullptr;
     // The main window stays disabled until a sign-in.
     HWND signIn = nullptr;
     if (!WaitUntil([&] { return (signIn = dialer_session::FindSignInWindow(program.Id())); }))
       return nullptr;
-    dialer_session::PressLogin(signIn, dialer_session::kAccount, dialer_session::kPin);
-    if (!dialer_session::WaitSignedIn(program.Id(), main))
+    if (!dialer_session::PressLogin(signIn, dialer_session::kAccount, dialer_session::kPin) ||
+        !dialer_session::WaitSignedIn(program.Id(), main))
       return nullptr;
     return main;
   }
@@ -107,10 +97,10 @@ TEST_F(MainWindow, StartShowsTheSkinnedWindowReadyToDial) {
   ASSERT_NE(main, nullptr);
 
   EXPECT_TRUE(Enabled(main));
-  EXPECT_TRUE(Enabled(FindControl(main, kDial)));
-  HWND number = FindControl(main, kNumber);
+  EXPECT_TRUE(Enabled(FindControl(main, IDC_DIAL)));
+  HWND number = FindControl(main, IDC_NUMBER);
   ASSERT_NE(number, nullptr);
-  EXPECT_EQ(Send(number, EM_GETLIMITTEXT), 34);
+  EXPECT_EQ(Send(number, EM_GETLIMITTEXT).value_or(0), 34);
   EXPECT_EQ(VisibleKeypad(dialer, main), nullptr);
 
   // Cut to the shape of its skin: the rounded corner is outside, the middle inside.
@@ -122,9 +112,10 @@ TEST_F(MainWindow, StartShowsTheSkinnedWindowReadyToDial) {
   EXPECT_TRUE(shape.Contains((r.right - r.left) / 2, (r.bottom - r.top) / 2));
 
   // The number field's own background shows through the skin.
-  Image shot = WaitCapture(main, true, [](const Image& i) { return i.Has(RGB(0xD1, 0xD1, 0xD1)); });
+  Image shot;
+  EXPECT_TRUE(WaitCapture(main, true, [](const Image& i) { return i.Has(RGB(0xD1, 0xD1, 0xD1)); },
+                          shot));
   SaveScreenshot(shot, "MainWindow", TestName());
-  EXPECT_TRUE(shot.Has(RGB(0xD1, 0xD1, 0xD1)));
 
   // "DEVICE_CHANGE" reads 0 again at every start.
   EXPECT_EQ(RegNumber(kVolumeKey, "DEVICE_CHANGE"), 0);
@@ -134,7 +125,7 @@ TEST_F(MainWindow, SecondStartBringsTheFirstBackAndEndsWithZero) {
   Program first;
   HWND main = Start(first);
   ASSERT_NE(main, nullptr);
-  PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(Click(FindControl(main, IDC_MINIMIZE)));
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(main) != FALSE; }));
 
   Program second;
@@ -170,10 +161,10 @@ TEST_P(DeviceHandOver, NamesAreWrittenBackAtClose) {
   COPYDATASTRUCT copy = {0, static_cast<DWORD>(c.block.size()),
                          const_cast<char*>(c.block.data())};
   EXPECT_EQ(Send(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), c.answer);
-  ASSERT_TRUE(PostButtonClick(FindControl(main, kCloseButton)));
+  ASSERT_TRUE(Click(FindControl(main, IDC_CLOSE_APP)));
   DWORD code = 0;
   ASSERT_TRUE(dialer.WaitExit(kWait, &code));
-  EXPECT_EQ(code, static_cast<DWORD>(kCloseButton));
+  EXPECT_EQ(code, static_cast<DWORD>(IDC_CLOSE_APP));
   EXPECT_EQ(RegText(kSoundMapperKey, "Playback"), c.playback);
   EXPECT_EQ(RegText(kSoundMapperKey, "Record"), c.record);
 }
@@ -194,20 +185,20 @@ TEST_F(MainWindow, EnterOutsideTheNumberFieldAndEscEndNothing) {
   Program dialer;
   HWND main = Start(dialer);
   ASSERT_NE(main, nullptr);
-  HWND speaker = FindControl(main, kMuteSpeaker);
-  const std::vector<std::function<void()>> enters = {
-      [&] { PostKey(FindControl(main, kBuddyTree), VK_RETURN); },
-      [&] { PostKey(FindControl(main, kClear), VK_RETURN); },
-      [&] { PostKey(FindControl(main, kMuteMic), VK_RETURN); },
-      [&] { PostMessageA(main, WM_COMMAND, IDOK, 0); },
-      [&] { PostKey(FindControl(main, kNumber), VK_ESCAPE); },
+  HWND speaker = FindControl(main, IDC_MUTE_SPEAKER);
+  const std::vector<std::function<bool()>> enters = {
+      [&] { return PressKey(FindControl(main, IDC_BUDDY_TREE), VK_RETURN); },
+      [&] { return PressKey(FindControl(main, IDC_CLEAR), VK_RETURN); },
+      [&] { return PressKey(FindControl(main, IDC_MUTE_MIC), VK_RETURN); },
+      [&] { return PostMessageA(main, WM_COMMAND, IDOK, 0) != FALSE; },
+      [&] { return PressKey(FindControl(main, IDC_NUMBER), VK_ESCAPE); },
   };
   for (size_t i = 0; i < enters.size(); ++i) {
     SCOPED_TRACE(i);
-    enters[i]();
+    ASSERT_TRUE(enters[i]());
     // Posted after the key, so handled after it: once the speaker reads muted, Enter has
     // been dealt with.
-    PostMessageA(main, WM_COMMAND, kMuteSpeaker, 0);
+    PostMessageA(main, WM_COMMAND, IDC_MUTE_SPEAKER, 0);
     ASSERT_TRUE(WaitUntil([&] { return CheckState(speaker) == BST_CHECKED; }));
     EXPECT_TRUE(dialer.Running());
     EXPECT_TRUE(Visible(main));
@@ -215,27 +206,16 @@ TEST_F(MainWindow, EnterOutsideTheNumberFieldAndEscEndNothing) {
       if (w != main)
         PostMessageA(w, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return TopWindows(dialer.Id()).size() == 1; }));
-    PostMessageA(main, WM_COMMAND, kMuteSpeaker, 0);
+    PostMessageA(main, WM_COMMAND, IDC_MUTE_SPEAKER, 0);
     ASSERT_TRUE(WaitUntil([&] { return CheckState(speaker) == BST_UNCHECKED; }));
   }
-}
-
-TEST_F(MainWindow, ClearWithNothingGoingOnEmptiesTheNumber) {
-  Program dialer;
-  HWND main = Start(dialer);
-  ASSERT_NE(main, nullptr);
-  HWND number = FindControl(main, kNumber);
-  ASSERT_TRUE(PostChars(number, "5551234"));
-  ASSERT_TRUE(WaitUntil([&] { return Text(number) == "5551234"; }));
-  ASSERT_TRUE(PostButtonClick(FindControl(main, kClear)));
-  EXPECT_TRUE(WaitUntil([&] { return Text(number).empty(); }));
 }
 
 TEST_F(MainWindow, CallTimeCountsTheMinuteInProgress) {
   Program dialer;
   HWND main = Start(dialer);
   ASSERT_NE(main, nullptr);
-  HWND label = FindControl(main, kCallTime);
+  HWND label = FindControl(main, IDC_CALL_TIME);
   PostMessageA(main, WM_TIMER, 275, 0);
   EXPECT_TRUE(WaitUntil([&] { return Text(label) == "00:01"; }));
   for (int i = 0; i < 59; ++i)
@@ -248,90 +228,78 @@ TEST_F(MainWindow, KeypadDocksRightAndMovesLeftNearTheScreensEdge) {
   HWND main = Start(dialer);
   ASSERT_NE(main, nullptr);
   SetWindowPos(main, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ASSERT_TRUE(PostButtonClick(FindControl(main, kShowKeypad)));
+  ASSERT_TRUE(Click(FindControl(main, IDC_SHOW_KEYPAD)));
   HWND keypad = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (keypad = VisibleKeypad(dialer, main)) != nullptr; }));
 
+  // The main window is 230 x 470 on screen; the keypad overlaps it by 4 pixels, a third of
+  // its height down.
   RECT m, k;
   GetWindowRect(main, &m);
+  ASSERT_EQ(m.right - m.left, 230);
+  ASSERT_EQ(m.bottom - m.top, 470);
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
   GetWindowRect(keypad, &k);
-  EXPECT_EQ(k.left, m.right - 4);
-  EXPECT_EQ(k.top, m.top + (m.bottom - m.top) / 3);
+  EXPECT_EQ(k.left, 326);
+  EXPECT_EQ(k.top, 206);
 
-  // So close to the right edge that no second window of its width fits: the keypad goes
-  // to the left side.
-  const int screen = GetSystemMetrics(SM_CXSCREEN);
-  const int width = m.right - m.left;
-  SetWindowPos(main, nullptr, screen - width - 10, 80, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // So close to the right edge (1040 + 230 + 230 > 1280) that no second window of its width
+  // fits: the keypad goes to the left side.
+  SetWindowPos(main, nullptr, 1040, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_TRUE(WaitUntil([&] {
-    GetWindowRect(main, &m);
     GetWindowRect(keypad, &k);
-    return k.right == m.left + 4 && k.top == m.top + (m.bottom - m.top) / 3 && Visible(keypad);
-  }));
+    return k.right == 1044 && k.top == 236 && Visible(keypad);
+  })) << k.left << "," << k.top << "," << k.right;
   EXPECT_NE(WindowRegion(keypad).type, ERROR);
 
   SetWindowPos(main, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_TRUE(WaitUntil([&] {
-    GetWindowRect(main, &m);
     GetWindowRect(keypad, &k);
-    return k.left == m.right - 4 && Visible(keypad);
-  }));
+    return k.left == 326 && k.top == 206 && Visible(keypad);
+  })) << k.left << "," << k.top;
 }
 
-struct WayOut {
-  const char* name;
-  bool closeButton;  // else the system menu's Close, which Alt+F4 also gives
-  DWORD exitCode;
-};
-
-class ClosePath : public MainWindow, public ::testing::WithParamInterface<WayOut> {};
-
-// Every way out saves the levels and mute states, and "search.htm" goes from the program's
-// folder, never from the current one.
-TEST_P(ClosePath, SavesAndEnds) {
-  const WayOut& way = GetParam();
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  const std::string current = std::string(temp) + "quillora-close-" + way.name;
-  CreateDirectoryA(current.c_str(), nullptr);
-  const std::string programPage = FolderOf(dialer_) + "\\search.htm";
-  const std::string currentPage = current + "\\search.htm";
-  WriteFile(programPage, "<html></html>");
-  WriteFile(currentPage, "<html></html>");
-
-  StartOptions options;
-  options.workDir = current;
+// The speakers' volume changed outside the dialer (in the system's mixer) is found at the
+// next activation change: the slider moves to it, the speaker mute lifts, and the number field
+// has the focus. (The recording level cannot be changed from outside under Wine.)
+TEST_F(MainWindow, ReactivationShowsTheSpeakersVolumeChangedOutside) {
   Program dialer;
-  HWND main = Start(dialer, options);
+  HWND main = Start(dialer);
   ASSERT_NE(main, nullptr);
-  HWND mute = FindControl(main, kMuteMic);
-  ASSERT_TRUE(PostButtonClick(mute));
+  HWND mute = FindControl(main, IDC_MUTE_SPEAKER);
+  HWND slider = FindControl(main, IDC_SPEAKER_SLIDER);
+  ASSERT_TRUE(Click(mute));
   ASSERT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_CHECKED; }));
+  ASSERT_TRUE(ParkCursor());
+  // Muted, the thumb stands on the left stop.
+  const Image muted = CaptureClient(slider);
+  ASSERT_FALSE(muted.Empty());
+  SaveScreenshot(muted, "MainWindow", "speaker-slider-muted");
 
-  if (way.closeButton)
-    ASSERT_TRUE(PostButtonClick(FindControl(main, kCloseButton)));
-  else
-    ASSERT_TRUE(PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0));
-  DWORD code = 99;
-  ASSERT_TRUE(dialer.WaitExit(kWait, &code));
-  EXPECT_EQ(code, way.exitCode);
+  // Half (32768 of 65535): the slider's 32768 of 65530, its thumb at 27.
+  ASSERT_TRUE(SetProgramSpeakersVolume(main, 32768));
+  ASSERT_TRUE(Click(FindControl(main, IDC_MINIMIZE)));
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(main) != FALSE; }));
+  PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);  // as the taskbar does
+  ASSERT_TRUE(WaitUntil([&] { return !IsIconic(main); }));
+  ASSERT_TRUE(BringToFront(main));
 
-  EXPECT_EQ(RegNumber(kVolumeKey, "MIC_MUTE"), 1);
-  EXPECT_EQ(RegNumber(kVolumeKey, "MICVOLUME"), 0);
-  EXPECT_EQ(RegNumber(kVolumeKey, "SPK_MUTE"), 0);
-  EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
-  EXPECT_FALSE(FileExists(programPage));
-  EXPECT_TRUE(FileExists(currentPage));
-  DeleteFileA(currentPage.c_str());
-  RemoveDirectoryA(current.c_str());
+  EXPECT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_UNCHECKED; }))
+      << "the speaker mute did not lift";
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(main) == FindControl(main, IDC_NUMBER); }));
+  ASSERT_TRUE(ParkCursor());
+  // The thumb's new place: the first column right of where it stood that changed.
+  const auto thumbAt = [&](const Image& now) {
+    for (int x = 8; x < now.width; ++x)
+      for (int y = 0; y < now.height; ++y)
+        if (now.At(x, y) != muted.At(x, y)) return x;
+    return -1;
+  };
+  Image moved;
+  EXPECT_TRUE(WaitCapture(slider, true, [&](const Image& i) { return thumbAt(i) == 27; }, moved))
+      << thumbAt(moved);
+  SaveScreenshot(moved, "MainWindow", "speaker-slider-outside");
+  SaveScreenshot(CaptureWindow(main), "MainWindow", TestName());
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, ClosePath,
-                         ::testing::Values(WayOut{"CloseButton", true, 1106},
-                                           WayOut{"SystemClose", false, 0}),
-                         [](const ::testing::TestParamInfo<WayOut>& info) {
-                           return info.param.name;
-                         });
 
 }  // namespace

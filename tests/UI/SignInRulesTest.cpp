@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                     InputCase{"1001", "12:34", kPinCharactersText},
                     InputCase{"1001", "12@34", kPinCharactersText},
                     InputCase{"1001", "12/34", kPinCharactersText},
-                    InputCase{"1001", "a-b_c.d#*", nullptr}));
+                    InputCase{"1001", "a-b_c.d#*", nullptr},
+                    InputCase{"10/01", "4321", kAccountCharactersText},
+                    InputCase{"10@01", "4321", kAccountCharactersText},
+                    InputCase{"10:01", "4321", kAccountCharactersText},
+                    InputCase{"1 0/0 1", "4321", kAccountCharactersText},
+                    InputCase{"10/01", "12/34", kAccountCharactersText}));
 
 struct TickCase {
   int countdown;

@@ -307,7 +307,9 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   ASSERT_TRUE(PressKey(slider, VK_HOME));
   ASSERT_TRUE(PressKey(slider, VK_NEXT));
   ASSERT_TRUE(PressKey(slider, VK_NEXT));
-  const LRESULT position = Send(slider, TBM_GETPOS);
+  const std::optional<LRESULT> read = Send(slider, TBM_GETPOS);
+  ASSERT_TRUE(read) << "the speaker slider did not answer";
+  const LRESULT position = *read;
   ASSERT_GT(position, 0);
   ASSERT_LT(position, 200);
   const long threads = ThreadCount(program_->Id());

@@ -48,7 +48,8 @@ class WebServerTest(unittest.TestCase):
 
     def get(self, script, **params):
         """(status, body) of one GET; the body as the dialer's bytes, decoded as latin-1."""
-        url = self.base + script + "?" + urllib.parse.urlencode(params, encoding="latin-1")
+        url = self.base + script + "?" + urllib.parse.urlencode(params, doseq=True,
+                                                                 encoding="latin-1")
         try:
             with urllib.request.urlopen(url, timeout=30) as r:
                 return r.status, r.read().decode("latin-1")
@@ -139,10 +140,54 @@ class WebServerTest(unittest.TestCase):
         self.assertGreater(len(body), 1000)
         fault("silent", seconds="1")
         self.assertEqual(self.get("contact.php", con="getbalance", acc="1001"), (200, "12.50"))
+        url = self.base + "contact.php?con=getbalance&acc=1001"
+        with urllib.request.urlopen(url, timeout=30) as r:
+            self.assertEqual(r.headers["Cache-Control"], "no-store")
+        fault("cacheable")
+        with urllib.request.urlopen(url, timeout=30) as r:
+            self.assertEqual((r.read(), r.headers["Cache-Control"]), (b"12.50", "max-age=3600"))
         fault("none")
         self.assertEqual(self.get("_test/fault", mode="bogus")[0], 400)
         with open(os.path.join(self.dir.name, "requests.log")) as log:
             self.assertIn("GET /_test/fault?mode=bogus", log.read())
+
+    def test_fault_of_one_operation_and_forced_replies(self):
+        self.assertEqual(self.get("_test/fault", mode="reply", text="3", op="add"),
+                         (200, "fault reply"))
+        self.assertEqual(self.op("add", **self.contact("Cy", "1003")), "3")
+        self.assertEqual(self.op("getgro"), "1|Friends,Work;")
+        self.get("_test/fault", mode="none")
+        self.assertEqual(self.op("get"), "1|Ann,1002,Friends,5550101,,,1,1;")
+
+    def test_lists_set_dumped_and_requests_recorded(self):
+        self.get("_test/requests", clear="1")
+        status, _ = self.get("_test/set", acc="1001", group=["Work", "work", "Work"],
+                             contact=["Bo,1003,work,1,,,1", "Cy,,Work,,600@x,,2"])
+        self.assertEqual(status, 200)
+        # A service's list may name a group twice.
+        self.assertEqual(self.op("getgro"), "1|Work,work,Work;")
+        status, dump = self.get("_test/dump", acc="1001")
+        self.assertEqual(dump.splitlines()[:2], ["group:Work", "group:work"])
+        self.assertEqual(dump.splitlines()[3][:len("contact:Bo,1003,work,1,,,1,")],
+                         "contact:Bo,1003,work,1,,,1,")
+        self.assertTrue(dump.splitlines()[4].startswith("contact:Cy,,Work,,600@x,,2,"))
+        status, requests = self.get("_test/requests")
+        self.assertEqual(requests, "con=getgro&acc=1001\n")
+
+    def test_demo_contacts(self):
+        proc = subprocess.Popen(
+            [sys.executable, SERVER, "--port", "0", "--port-file", self.port_file + "2",
+             "--max-seconds", "60", "--demo"], stderr=subprocess.DEVNULL)
+        try:
+            base = "http://127.0.0.1:%d/" % read_port(self.port_file + "2", proc)
+            with urllib.request.urlopen(base + "contact_phone.php?con=get&acc=1001",
+                                        timeout=30) as r:
+                self.assertEqual(r.read().decode("latin-1"),
+                                 "1|Ann,1002,Friends,5550101,,,1,1|Echo,,Work,,600,,2,2"
+                                 "|Tone,,Work,,601,,2,3;")
+        finally:
+            os.remove(self.port_file + "2")
+            proc.wait(timeout=10)
 
     def test_stops_when_its_port_file_goes(self):
         os.remove(self.port_file)

@@ -8,7 +8,8 @@ if(TARGET quillora_controls AND TARGET quillora_resources AND TARGET ui_driver
   # The dialog itself, shared with the repaint benchmark.
   add_library(skin_gallery_dialog OBJECT ${_gallery}/Gallery.cpp ${_gallery}/gallery.rc)
   target_include_directories(skin_gallery_dialog PUBLIC ${_gallery} ${CMAKE_SOURCE_DIR}/UI/res)
-  target_link_libraries(skin_gallery_dialog PUBLIC quillora_controls)
+  # The number field wired to the application's key presses, as in the main window.
+  target_link_libraries(skin_gallery_dialog PUBLIC quillora_controls quillora_ui_win)
 
   add_executable(skin_gallery WIN32 ${_gallery}/gallery_main.cpp
                  ${CMAKE_SOURCE_DIR}/tests/UI/FakeCallEngine.cpp)

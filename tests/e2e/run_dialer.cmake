@@ -4,7 +4,8 @@
 # Wine prefix and virtual display, the two test servers.
 if(TARGET quilloraMain AND TARGET ui_driver)
   add_executable(dialer_walkthrough ${CMAKE_SOURCE_DIR}/tools/run_dialer/walkthrough.cpp)
-  target_include_directories(dialer_walkthrough PRIVATE ${CMAKE_SOURCE_DIR}/UI/res)
+  target_include_directories(dialer_walkthrough PRIVATE ${CMAKE_SOURCE_DIR}/UI/res
+                             ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(dialer_walkthrough PRIVATE dialer_tour ui_driver psapi)
   add_dependencies(dialer_walkthrough quilloraMain)
 

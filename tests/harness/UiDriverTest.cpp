@@ -54,6 +54,12 @@ TEST_F(UiDriver, StartsWithItsEnvironmentAndFolderAndEndsByClosing) {
   DWORD code = 0;
   EXPECT_TRUE(program_.End(kWait, &code));
   EXPECT_EQ(code, 7u);
+  // A window that is gone cannot be read: no "" or unchecked or disabled for it.
+  EXPECT_FALSE(Send(log_, WM_NULL).has_value());
+  EXPECT_THROW(Text(log_), ReadError);
+  EXPECT_THROW(Enabled(log_), ReadError);
+  EXPECT_THROW(Visible(log_), ReadError);
+  EXPECT_THROW(CheckState(log_), ReadError);
 }
 
 TEST_F(UiDriver, FindsControlsAlsoInNestedDialogs) {
@@ -66,6 +72,7 @@ TEST_F(UiDriver, FindsControlsAlsoInNestedDialogs) {
   EXPECT_TRUE(Enabled(edit));
   EXPECT_TRUE(Visible(edit));
   EXPECT_EQ(FindControl(top_, 4242), nullptr);
+  EXPECT_THROW(Text(FindControl(top_, 4242)), ReadError) << "a stale id reads as nothing";
 }
 
 // Each way of typing, into a field of the dialog and into one of its nested dialog.
@@ -166,12 +173,17 @@ TEST_F(UiDriver, CapturesPaintedPixelsAndReadsTheShape) {
   HWND swatch = Control(IDC_SWATCH);
   RECT r;
   GetClientRect(swatch, &r);
-  const Image shot = WaitCapture(swatch, true, [&](const Image& i) { return i.Has(kSwatch); });
+  Image shot;
+  ASSERT_TRUE(WaitCapture(swatch, true, [&](const Image& i) { return i.Has(kSwatch); }, shot));
   ASSERT_EQ(shot.width, r.right);
   ASSERT_EQ(shot.height, r.bottom);
   EXPECT_EQ(shot.At(r.right / 4, r.bottom / 2), kSwatch);
   EXPECT_NE(shot.At(r.right * 3 / 4, r.bottom / 2), kSwatch);  // cut away by the window's shape
   EXPECT_EQ(shot.At(r.right - 2, r.bottom / 2), kSwatch);
+  Image never;
+  EXPECT_FALSE(WaitCapture(swatch, true, [](const Image&) { return false; }, never, 500))
+      << "a condition that never held is not reported as met";
+  EXPECT_EQ(never.width, r.right) << "the last picture is kept to look at";
 
   RECT win, sw;
   GetWindowRect(top_, &win);

@@ -131,7 +131,7 @@ class LocalService:
     def start_servers(self):
         web_port_file = self._log_path("web_server.port")
         web = self._spawn([sys.executable, os.path.join(ROOT, "tools/web_server/web_server.py"),
-                           "--port", "0", "--port-file", web_port_file,
+                           "--port", "0", "--port-file", web_port_file, "--demo",
                            "--log", self._log_path("web_server.log")])
         ready_file = self._log_path("iax2_server.out")
         with open(ready_file, "w") as out:

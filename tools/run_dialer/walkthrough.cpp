@@ -36,6 +36,7 @@
 #include "dialer_tour.h"
 #include "resource.h"
 #include "ui_driver.h"
+#include "whole_number.h"
 
 using namespace ui_driver;
 
@@ -67,9 +68,9 @@ const char* g_step = "start";  // the step of the walk under way, named in a fai
   Say("%s: %s", g_step, what.c_str());
   // What the dialer shows instead, e.g. a message box.
   for (HWND top : pid ? TopWindows(pid) : std::vector<HWND>{}) {
-    Say("  window \"%s\" (%s)", Text(top).c_str(), ClassName(top).c_str());
+    Say("  window \"%s\"", TryText(top).value_or("").c_str());
     for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      const std::string text = Text(c);
+      const std::string text = TryText(c).value_or("");
       const bool readable = !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
         return ch >= ' ' && ch <= '~';
       });
@@ -101,21 +102,20 @@ bool Parse(int argc, char** argv, Options& o) {
 
 double Ms(ULONGLONG from) { return double(GetTickCount64() - from); }
 
-void SetText(HWND control, const std::string& text) {
-  Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+// As a user types it: the caret to the end, the field's text rubbed out, the new typed.
+bool TypeInto(HWND field, const std::string& text) {
+  return PressKey(field, VK_END) && Type(field, std::string(40, '\b') + text);
+}
+
+// A balance the web service sent: digits with a decimal point, not the "-" shown before.
+bool IsAmount(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(text[0]));
 }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Whether the text holds the PIN as a number of its own (not inside a longer one).
-bool ShowsPin(const std::string& text, const std::string& pin) {
-  const auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
-  for (size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at + 1))
-    if (!(at > 0 && digit(at - 1)) && !digit(at + pin.size())) return true;
-  return false;
 }
 
 // ---- The dialer's threads, for the figures: where each starts and what processor time
@@ -270,14 +270,14 @@ void SignIn(Walk& w) {
   HWND account = WaitControl(login, IDC_ACCOUNT), pin = WaitControl(login, IDC_PIN);
   HWND loginButton = WaitControl(login, IDC_LOGIN);
   if (!account || !pin || !loginButton) w.Fail("the sign-in window lacks its fields");
-  SetText(account, w.o.account);
-  SetText(pin, w.o.pin);
+  if (!TypeInto(account, w.o.account) || !TypeInto(pin, w.o.pin))
+    w.Fail("could not type into the sign-in window");
   // The screenshot shows the PIN field: it must show no digit of it.
-  if (Send(pin, EM_GETPASSWORDCHAR) == 0) w.Fail("the PIN field shows what is typed");
+  if (Send(pin, EM_GETPASSWORDCHAR).value_or(0) == 0) w.Fail("the PIN field shows what is typed");
   w.Shot(login, "sign-in");
 
   const ULONGLONG loginAt = GetTickCount64();
-  PostButtonClick(loginButton);
+  if (!Click(loginButton)) w.Fail("could not click Login");
   HWND user = nullptr, balance = nullptr;
   const bool signedIn = WaitUntil([&] {
     if (IsWindow(login) || !w.dialer.Running()) return false;
@@ -285,7 +285,7 @@ void SignIn(Walk& w) {
     user = w.main ? FindControl(w.main, IDC_USERNAME) : nullptr;
     balance = w.main ? FindControl(w.main, IDC_BALANCE) : nullptr;
     return w.main && Enabled(w.main) && user && Text(user) == w.o.account && balance &&
-           !Text(balance).empty();
+           IsAmount(Text(balance));
   });
   if (!signedIn) w.Fail("not signed in");
   Say("signed in %.0f ms after Login (balance %s)", Ms(loginAt), Text(balance).c_str());
@@ -296,8 +296,7 @@ void SignIn(Walk& w) {
 void Call(Walk& w) {
   HWND number = w.Item(IDC_NUMBER), dial = w.Item(IDC_DIAL), clear = w.Item(IDC_CLEAR);
   HWND status = w.Item(IDC_STATUS), callTime = w.Item(IDC_CALL_TIME);
-  SetText(number, w.o.number);
-  PostButtonClick(dial);
+  if (!TypeInto(number, w.o.number) || !Click(dial)) w.Fail("could not dial");
   if (!WaitUntil([&] { return Text(status) == "Call Accepted"; }))
     w.Fail("the call to " + w.o.number + " was not answered");
   // The call-time label counts the minute in progress: "00:01" once the timer runs.
@@ -309,7 +308,7 @@ void Call(Walk& w) {
   WaitUntil([&] { return Text(status) != "Call Accepted" || Ms(answered) >= w.o.seconds * 1000.0; },
             w.o.seconds * 1000 + kWait);
   if (Text(status) != "Call Accepted") w.Fail("the call ended by itself");
-  PostButtonClick(clear);
+  if (!Click(clear)) w.Fail("could not click Clear");
   if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) w.Fail("no hang-up");
 }
 
@@ -349,12 +348,16 @@ void Close(Walk& w) {
   // Read before the close, which empties the log.
   const std::string logPath = w.o.dialer.substr(0, w.o.dialer.rfind('.')) + "_log.txt";
   const std::string log = ReadFile(logPath);
-  if (ShowsPin(log, w.o.pin)) w.Fail("the PIN shows in " + logPath);
+  if (whole_number::Holds(log, w.o.pin)) w.Fail("the PIN shows in " + logPath);
   Say("the dialer's log (%zu bytes) does not show the PIN", log.size());
-  PostButtonClick(w.Item(IDC_CLOSE_APP));
+  if (!Click(w.Item(IDC_CLOSE_APP))) w.Fail("could not click Close");
   DWORD code = 0;
   if (!w.dialer.WaitExit(kWait, &code)) w.Fail("the dialer did not end by its Close button");
-  Say("the dialer closed with exit code %lu", static_cast<unsigned long>(code));
+  // The Close button ends the dialer with its own id as the exit code.
+  if (code != IDC_CLOSE_APP)
+    w.Fail("the dialer closed with exit code " + std::to_string(code) + ", not " +
+           std::to_string(IDC_CLOSE_APP));
+  Say("the dialer closed by its Close button");
 }
 
 // The walk, in order. A step that is not asked for returns at once.
@@ -372,9 +375,7 @@ const Step kSteps[] = {
     {"close", Close},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Walk w;
   if (!Parse(argc, argv, w.o)) {
     std::printf("usage: dialer_walkthrough --dialer EXE --account A --pin P --number N "
@@ -386,4 +387,14 @@ int main(int argc, char** argv) {
     step.run(w);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const ReadError& e) {
+    Fail(std::string("a read failed: ") + e.what());
+  }
 }

@@ -10,7 +10,8 @@ Every request is logged on the standard error stream (and to --log when given).
 
 A demo account is seeded: account 1001, reseller id 88, balance 12.50, with the
 groups "Friends" and "Work" and one contact; accounts 1002 and 1003 exist too, so
-that they can be added as contacts.
+that they can be added as contacts. --demo adds two contacts in "Work" that call the
+IAX2 test server's echo (600) and tone (601) numbers.
 
 Fault modes, for tests (--fault at start, or GET /_test/fault?mode=...&seconds=...
 at run time; mode=none ends them):
@@ -18,6 +19,18 @@ at run time; mode=none ends them):
   error    an HTML error page with status 500 in place of the reply
   long     the reply followed by filler, several kilobytes in all
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
+  cacheable  the normal reply, marked as one a client may keep for an hour
+  reply    the text given as text=... in place of the reply
+With op=NAME a fault applies only to that operation (con=NAME), other requests are
+answered as usual.
+
+Test helpers (GET):
+  /_test/set?acc=A&group=G&...&contact=nick,buddyacc,group,pstn1,pstn2,pstn3,deftel&...
+      replaces the account's groups and contacts, in the order given
+  /_test/dump?acc=A   the account's groups and contacts, one per line:
+      "group:NAME" and "contact:nick,buddyacc,group,pstn1,pstn2,pstn3,deftel,id"
+  /_test/requests     the contact_phone.php requests so far, one query per line
+      (clear=1 forgets them)
 
 Run:  python3 tools/web_server/web_server.py --port 7878
 Tests start it with --port 0 --port-file FILE: the chosen port is written to FILE,
@@ -35,13 +48,13 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SEPARATORS = set(",|;")
-FAULT_MODES = ("none", "pieces", "error", "long", "silent")
+FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable", "reply")
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS accounts (
     acc TEXT PRIMARY KEY, resid TEXT NOT NULL, balance TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS groups (
-    id INTEGER PRIMARY KEY, acc TEXT NOT NULL, name TEXT NOT NULL, UNIQUE (acc, name));
+    id INTEGER PRIMARY KEY, acc TEXT NOT NULL, name TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS contacts (
     id INTEGER PRIMARY KEY, acc TEXT NOT NULL, nick TEXT NOT NULL, buddyacc TEXT NOT NULL,
     groupname TEXT NOT NULL, pstn1 TEXT NOT NULL, pstn2 TEXT NOT NULL, pstn3 TEXT NOT NULL,
@@ -58,11 +71,14 @@ DEMO_ACCOUNT = "1001"
 class Service:
     """The service's data and its operations; every reply is the text the dialer reads."""
 
-    def __init__(self, path):
+    def __init__(self, path, demo=False):
         self.lock = threading.Lock()
         self.db = sqlite3.connect(path, check_same_thread=False)
         self.db.executescript(SCHEMA)
+        self.requests = []
         self.seed()
+        if demo:
+            self.seed_demo()
 
     def seed(self):
         with self.lock, self.db:
@@ -79,6 +95,44 @@ class Service:
                     "INSERT INTO contacts (acc, nick, buddyacc, groupname, pstn1, pstn2, pstn3,"
                     " deftel) VALUES (?, 'Ann', '1002', 'Friends', '5550101', '', '', '1')",
                     (DEMO_ACCOUNT,))
+
+    def seed_demo(self):
+        with self.lock, self.db:
+            for nick, number in (("Echo", "600"), ("Tone", "601")):
+                if not self.db.execute("SELECT 1 FROM contacts WHERE acc = ? AND nick = ?",
+                                       (DEMO_ACCOUNT, nick)).fetchone():
+                    self.db.execute(
+                        "INSERT INTO contacts (acc, nick, buddyacc, groupname, pstn1, pstn2,"
+                        " pstn3, deftel) VALUES (?, ?, '', 'Work', '', ?, '', '2')",
+                        (DEMO_ACCOUNT, nick, number))
+
+    # Test helpers
+    def set_lists(self, acc, groups, contacts):
+        """Replaces the account's groups and contacts (each a list of seven fields)."""
+        with self.lock, self.db:
+            self.db.execute("DELETE FROM groups WHERE acc = ?", (acc,))
+            self.db.execute("DELETE FROM contacts WHERE acc = ?", (acc,))
+            # Names may repeat here, as a service's list might.
+            for name in groups:
+                self.db.execute("INSERT INTO groups (acc, name) VALUES (?, ?)", (acc, name))
+            for fields in contacts:
+                fields = (fields + [""] * 7)[:7]
+                self.db.execute(
+                    "INSERT INTO contacts (acc, nick, buddyacc, groupname, pstn1, pstn2, pstn3,"
+                    " deftel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", [acc] + fields)
+
+    def dump(self, acc):
+        with self.lock:
+            lines = ["group:" + r[0] for r in self.db.execute(
+                "SELECT name FROM groups WHERE acc = ? ORDER BY id", (acc,))]
+            lines += ["contact:" + ",".join(str(v) for v in r) for r in self.db.execute(
+                "SELECT nick, buddyacc, groupname, pstn1, pstn2, pstn3, deftel, id FROM contacts"
+                " WHERE acc = ? ORDER BY id", (acc,))]
+        return "".join(line + "\n" for line in lines)
+
+    def group_exists(self, acc, name):
+        return self.db.execute("SELECT 1 FROM groups WHERE acc = ? AND name = ?",
+                               (acc, name)).fetchone() is not None
 
     def account_exists(self, acc):
         return self.db.execute("SELECT 1 FROM accounts WHERE acc = ?", (acc,)).fetchone() is not None
@@ -151,20 +205,20 @@ class Service:
         name = q("groupname")
         if not name or SEPARATORS & set(name) or not self.account_exists(q("acc")):
             return "0"
-        cur = self.db.execute("INSERT OR IGNORE INTO groups (acc, name) VALUES (?, ?)",
-                              (q("acc"), name))
-        return "1" if cur.rowcount == 1 else "0"
+        if self.group_exists(q("acc"), name):
+            return "0"
+        self.db.execute("INSERT INTO groups (acc, name) VALUES (?, ?)", (q("acc"), name))
+        return "1"
 
     def updgro(self, q):
         old, new = q("groupname"), q("upgroupname")
         if not new or SEPARATORS & set(new):
             return "0"
-        try:
-            cur = self.db.execute("UPDATE groups SET name = ? WHERE acc = ? AND name = ?",
-                                  (new, q("acc"), old))
-        except sqlite3.IntegrityError:
+        if self.group_exists(q("acc"), new):
             return "0"
-        if cur.rowcount != 1:
+        cur = self.db.execute("UPDATE groups SET name = ? WHERE acc = ? AND name = ?",
+                              (new, q("acc"), old))
+        if cur.rowcount < 1:
             return "0"
         self.db.execute("UPDATE contacts SET groupname = ? WHERE acc = ? AND groupname = ?",
                         (new, q("acc"), old))
@@ -173,7 +227,7 @@ class Service:
     def delgro(self, q):
         cur = self.db.execute("DELETE FROM groups WHERE acc = ? AND name = ?",
                               (q("acc"), q("groupname")))
-        if cur.rowcount != 1:
+        if cur.rowcount < 1:
             return "0"
         self.db.execute("DELETE FROM contacts WHERE acc = ? AND groupname = ?",
                         (q("acc"), q("groupname")))
@@ -237,6 +291,11 @@ class Faults:
     def __init__(self, mode="none", seconds=5.0):
         self.mode = mode
         self.seconds = seconds
+        self.op = ""    # only this operation, when set
+        self.text = ""  # the reply of mode "reply"
+
+    def applies(self, con):
+        return self.mode != "none" and (not self.op or self.op == con)
 
 
 ERROR_PAGE = ("<html><head><title>500 Internal Server Error</title></head><body>"
@@ -266,30 +325,56 @@ class Handler(BaseHTTPRequestHandler):
             mode = q("mode") or "none"
             if mode not in FAULT_MODES:
                 return self.reply(400, "unknown fault mode", "text/plain")
-            self.server.faults.mode = mode
+            faults = self.server.faults
+            faults.mode = mode
+            faults.op = q("op")
+            faults.text = q("text")
             if q("seconds"):
-                self.server.faults.seconds = float(q("seconds"))
+                faults.seconds = float(q("seconds"))
             return self.reply(200, "fault " + mode, "text/plain")
+        service = self.server.service
+        if script == "_test/set":
+            service.set_lists(q("acc"), params.get("group", []),
+                              [c.split(",") for c in params.get("contact", [])])
+            return self.reply(200, "set", "text/plain")
+        if script == "_test/dump":
+            return self.reply(200, service.dump(q("acc")), "text/plain")
+        if script == "_test/requests":
+            with service.lock:
+                body = "".join(line + "\n" for line in service.requests)
+                if q("clear"):
+                    service.requests.clear()
+            return self.reply(200, body, "text/plain")
 
-        body = self.server.service.handle(script, q)
+        if script == "contact_phone.php":
+            with service.lock:
+                service.requests.append(parts.query)
+        faults = self.server.faults
+        if faults.applies(q("con")) and faults.mode == "reply":
+            return self.reply(200, faults.text, "text/plain")
+        body = service.handle(script, q)
         if body is None:
             return self.reply(404, "<html><body><h1>404 Not Found</h1></body></html>",
                               "text/html")
         page = script == "user_calllog.php"
-        mode = self.server.faults.mode
+        mode = faults.mode if faults.applies(q("con")) else "none"
         if mode == "error":
             return self.reply(500, ERROR_PAGE, "text/html")
         if mode == "silent":
             time.sleep(self.server.faults.seconds)
         if mode == "long":
             body += "#" * 6000
-        self.reply(200, body, "text/html" if page else "text/plain", pieces=(mode == "pieces"))
+        self.reply(200, body, "text/html" if page else "text/plain", pieces=(mode == "pieces"),
+                   cacheable=(mode == "cacheable"))
 
-    def reply(self, status, body, content_type, pieces=False):
+    def reply(self, status, body, content_type, pieces=False, cacheable=False):
         data = body.encode("latin-1", "replace")
         self.send_response(status)
         self.send_header("Content-Type", content_type + "; charset=iso-8859-1")
-        self.send_header("Cache-Control", "no-store")
+        if cacheable:
+            self.send_header("Cache-Control", "max-age=3600")
+        else:
+            self.send_header("Cache-Control", "no-store")
         if pieces:
             # Each piece its own chunk, so that a client sees them arrive one by one.
             self.send_header("Transfer-Encoding", "chunked")
@@ -353,13 +438,15 @@ def main(argv=None):
     parser.add_argument("--port-file", help="write the port here; stop when it is removed")
     parser.add_argument("--max-seconds", type=float, default=0,
                         help="stop after this many seconds (0: never)")
+    parser.add_argument("--demo", action="store_true",
+                        help="two more contacts of the demo account, for a walk-through")
     parser.add_argument("--fault", choices=FAULT_MODES, default="none")
     parser.add_argument("--fault-seconds", type=float, default=5.0,
                         help="how long the silent fault keeps quiet")
     args = parser.parse_args(argv)
 
     log_file = open(args.log, "a", encoding="utf-8") if args.log else None
-    server = Server((args.host, args.port), Service(args.db),
+    server = Server((args.host, args.port), Service(args.db, args.demo),
                     Faults(args.fault, args.fault_seconds), log_file)
     port = server.server_address[1]
     server.log("web-service test server on http://%s:%d/ (demo account %s)\n"

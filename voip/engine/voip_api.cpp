@@ -369,7 +369,8 @@ void voip_place_call(const char *dialString) {
     c->session = session;
     voip_destroy_codecs(c);
     voip_copy_text(c->remoteName, dialString);
-    const char *slash = strchr(dialString, '/');
+    // The number follows the last "/": nothing of the user part, which holds the secret.
+    const char *slash = strrchr(dialString, '/');
     voip_copy_text(c->remote, slash ? slash + 1 : "");
     voip_copy_text(c->local, c->callerIdName);
     voip_copy_text(c->localContext, kDefaultContext);

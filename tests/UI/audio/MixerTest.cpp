@@ -194,9 +194,9 @@ TEST(SystemMixer, LevelsReachTheSystemWhereItHasMixers) {
   }
   MixerControl speakers;
   ASSERT_TRUE(speakers.GetVolume(value)) << "mixer 0 has a speakers volume";
-  DWORD span = speakers.Maximum() - speakers.Minimum();
-  DWORD expected = speakers.Minimum() + (200 * span + 127) / 255;
-  EXPECT_EQ(value, expected) << "the engine's speaker level is the playback volume";
+  ASSERT_EQ(speakers.Minimum(), 0u);
+  ASSERT_EQ(speakers.Maximum(), 65535u);
+  EXPECT_EQ(value, 51400u) << "the engine's speaker level 200 of 255 is the playback volume";
   ASSERT_TRUE(g_SpeakerMixer.SetVolume(43253, -1));
   ASSERT_TRUE(g_SpeakerMixer.GetVolume(value));
   EXPECT_EQ(value, 43253u);

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "AppState.h"
 #include "Canvas.h"
 #include "ColorEdit.h"
 #include "ControlHost.h"
@@ -41,7 +40,6 @@ public:
       status.SetBitmap(IDB_STATUS_BACK);
       status.SetLook("MS Sans Serif", 13, FW_NORMAL, 0, true, IDB_BACKGROUND, 0xD0DFE0, 0);
       slider.SubclassWindow(h.Item(1118));
-      slider.SetName("Microphone");
       slider.SetRange(0, 255);
       slider.SetPos(169, false);
       number.SubclassWindow(h.Item(1074));

@@ -13,6 +13,7 @@
 #include "ControlHost.h"
 #include "FakeCallEngine.h"
 #include "FakeHttpTransport.h"
+#include "KeyPress.h"
 #include "Logger.h"
 #include "NumberEdit.h"
 
@@ -131,14 +132,15 @@ protected:
     ResetFakeCallEngine();
     m_previous = openutils::SetHttpTransport(&m_http);
     g_bInCall = false;
-    g_hMainWnd = e.host->hwnd();
+    // Wired as the main window wires its number field.
+    e.edit.SetOnKey([](unsigned c) { PressNumberKey(c, g_bInCall); });
+    e.edit.SetOnEnter([this] { SendMessageA(e.host->Item(kDial), BM_CLICK, 0, 0); });
     SendMessageA(e.edit.hwnd(), EM_SETLIMITTEXT, 34, 0);
     SetFocus(e.edit.hwnd());
   }
   void TearDown() override {
     openutils::SetHttpTransport(m_previous);
     g_bInCall = false;
-    g_hMainWnd = nullptr;
   }
 
   void Type(const std::string& keys) {

@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "AppState.h"
 #include "Canvas.h"
 #include "ControlHost.h"
 #include "SkinButton.h"
@@ -72,11 +71,10 @@ struct ButtonHost {
 
 class SkinButtonTest : public testing::Test {
 protected:
-  void SetUp() override { ResetRing(); }
-  void TearDown() override { ResetRing(); }
-  static void ResetRing() {
-    g_nRingFrame = -1;
-    g_hCallButton = nullptr;
+  // The blink source a button is given, as the main window gives its Dial button the ring.
+  int ringFrame = -1;
+  void Blink(SkinButton& button) {
+    button.SetBlinkSource([this] { return ringFrame; });
   }
 };
 }  // namespace
@@ -112,6 +110,17 @@ TEST_F(SkinButtonTest, FaceForEachStateWithKeyPixelsLeftAlone) {
   for (const Case& c : cases) EXPECT_TRUE(b.Draw(c.state) == c.face) << c.what;
 }
 
+// Outside text is shown as it is: "&" is no mnemonic prefix.
+TEST_F(SkinButtonTest, AmpersandInTheCaptionIsDrawnAsItIs) {
+  const SIZE size = BitmapSize(IDB_DIAL_NORMAL);
+  ButtonHost b(BS_PUSHBUTTON, size);
+  ASSERT_TRUE(b.button.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED, 0));
+  SetWindowTextA(b.button.hwnd(), "&");
+  const auto one = b.Draw(0);
+  SetWindowTextA(b.button.hwnd(), "&&");
+  EXPECT_FALSE(b.Draw(0) == one) << "\"&&\" is two ampersands, not one";
+}
+
 TEST_F(SkinButtonTest, RingFrameBlinksTheCallButtonWhateverItsState) {
   const SIZE size = BitmapSize(IDB_DIAL_NORMAL);
   ButtonHost b(BS_PUSHBUTTON, size);
@@ -120,13 +129,13 @@ TEST_F(SkinButtonTest, RingFrameBlinksTheCallButtonWhateverItsState) {
   const auto pressed = ExpectedFace(IDB_DIAL_PRESSED, size);
   const auto disabled = ExpectedFace(IDB_DIAL_DISABLED, size);
 
-  g_nRingFrame = 1;
-  EXPECT_TRUE(b.Draw(ODS_DISABLED) == disabled) << "another button's ring does not count";
-  g_hCallButton = b.button.hwnd();
+  ringFrame = 1;
+  EXPECT_TRUE(b.Draw(ODS_DISABLED) == disabled) << "a button without the source does not blink";
+  Blink(b.button);
   EXPECT_TRUE(b.Draw(ODS_DISABLED) == pressed) << "frame 1: pressed even when disabled";
-  g_nRingFrame = 2;
+  ringFrame = 2;
   EXPECT_TRUE(b.Draw(ODS_SELECTED) == normal) << "frame 2: the focus face (here the normal)";
-  g_nRingFrame = -1;
+  ringFrame = -1;
   EXPECT_TRUE(b.Draw(ODS_DISABLED) == disabled) << "ring over: the state counts again";
 }
 
@@ -172,8 +181,8 @@ TEST_F(SkinButtonTest, GivenFocusFaceShowsWhenFocusedAndOnRingFrameTwo) {
   EXPECT_TRUE(b.Draw(ODS_FOCUS) == focus);
   EXPECT_TRUE(b.Draw(ODS_FOCUS | ODS_DISABLED) == ExpectedFace(IDB_DIAL_DISABLED, size))
       << "disabled comes before focus";
-  g_hCallButton = b.button.hwnd();
-  g_nRingFrame = 2;
+  Blink(b.button);
+  ringFrame = 2;
   EXPECT_TRUE(b.Draw(0) == focus);
 }
 

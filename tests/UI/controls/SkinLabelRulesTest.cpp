@@ -10,13 +10,14 @@ TEST(SkinLabelRules, TemplateAlignmentAfterTheStyleRewrite) {
     uint32_t templateStyle;
     uint32_t format;
   };
+  // Every label shows outside text as it is: "&" is no mnemonic prefix.
+  constexpr uint32_t kLine = kDtSingleLine | kDtNoPrefix;
   const Case cases[] = {
-      {"left-aligned template", 0, kDtSingleLine | kDtCenter},
-      {"centred", kCenter, kDtSingleLine | kDtCenter},
-      {"right-aligned", kRight, kDtSingleLine | kDtRight},
-      {"vertically centred", kCenterImage, kDtSingleLine | kDtCenter | kDtVCenter},
-      {"right and vertically centred", kRight | kCenterImage,
-       kDtSingleLine | kDtRight | kDtVCenter},
+      {"left-aligned template", 0, kLine | kDtCenter},
+      {"centred", kCenter, kLine | kDtCenter},
+      {"right-aligned", kRight, kLine | kDtRight},
+      {"vertically centred", kCenterImage, kLine | kDtCenter | kDtVCenter},
+      {"right and vertically centred", kRight | kCenterImage, kLine | kDtRight | kDtVCenter},
   };
   for (const Case& c : cases) {
     const uint32_t style = SkinLabelStyle(c.templateStyle);

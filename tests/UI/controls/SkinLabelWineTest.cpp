@@ -59,3 +59,13 @@ TEST(SkinLabelTest, ShadowIsDrawnInTheBlendOfItsColourAndTheText) {
   EXPECT_GT(l.Count(RGB(0, 0, 0)), 0);
   EXPECT_EQ(l.Count(shadow), 0) << "no shadow without the flag";
 }
+
+// Outside text (an account, a name) is shown as it is: "&" is no mnemonic prefix.
+TEST(SkinLabelTest, AmpersandIsDrawnAsItIs) {
+  LabelHost l(SS_CENTER);
+  l.label.SetLook("Arial", 28, FW_HEAVY, 0, false, 0, 0xD0DFE0, 0);
+  SetWindowTextA(l.label.hwnd(), "&");
+  const int one = l.Count(RGB(0, 0, 0));
+  SetWindowTextA(l.label.hwnd(), "&&");
+  EXPECT_GT(l.Count(RGB(0, 0, 0)), one) << "\"&&\" is two ampersands, not one";
+}

@@ -25,14 +25,12 @@ TEST(SliderGeometry, ThumbAndValue) {
     int thumb, value;
   };
   const Case cases[] = {
-      {"a set level keeps its value", kMic, PosFromValue(kMic, 169), 169, 36, 169},
-      {"level 0 sits on the left stop", kMic, PosFromValue(kMic, 0), 0, 2, 0},
-      {"the maximum sits at the right end", kMic, PosFromValue(kMic, 255), 255, 56, 255},
-      {"a low saved speaker level is not snapped to 0", kSpeaker, PosFromValue(kSpeaker, 7645),
-       7645, 2, 7645},
-      {"just above the left zone", kSpeaker, PosFromValue(kSpeaker, 7646), 7646, 4, 7646},
-      {"a high saved level is not snapped to the maximum", kSpeaker,
-       PosFromValue(kSpeaker, 65000), 65000, 56, 65000},
+      {"a set level keeps its value", kMic, 39, 169, 36, 169},
+      {"level 0 sits on the left stop", kMic, 0, 0, 2, 0},
+      {"the maximum sits at the right end", kMic, 60, 255, 56, 255},
+      {"a low saved speaker level is not snapped to 0", kSpeaker, 6, 7645, 2, 7645},
+      {"just above the left zone", kSpeaker, 7, 7646, 4, 7646},
+      {"a high saved level is not snapped to the maximum", kSpeaker, 59, 65000, 56, 65000},
       {"pointer on the left stop", kMic, 2, std::nullopt, 2, 0},
       {"pointer at the thumb's width still snaps to 0", kMic, 6, std::nullopt, 2, 0},
       {"pointer just past it reads the thumb", kMic, 7, std::nullopt, 4, 17},

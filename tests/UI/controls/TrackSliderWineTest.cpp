@@ -9,6 +9,7 @@
 #include "ControlHost.h"
 #include "FakeMixer.h"
 #include "MixerControl.h"
+#include "SliderLevels.h"
 #include "TrackSlider.h"
 #include "VoiceEngine.h"
 #include "resource.h"
@@ -43,7 +44,7 @@ protected:
     fake_mixer::Reset();
     fake_mixer::devices = {fake_mixer::TypicalDevice(1000, 0)};
     mixer = std::make_unique<MixerControl>(fake_mixer::Api());
-    slider = std::make_unique<TrackSlider>(*mixer);
+    slider = std::make_unique<TrackSlider>();
     g_pVoiceEngine = &engine;
     g_bSpeakerMuted = g_bMicMuted = false;
     g_nSpeakerVolume = g_nMicLevel = -1;
@@ -63,12 +64,13 @@ protected:
     g_bSpeakerMuted = g_bMicMuted = false;
   }
 
+  // Wired to the levels as the main window wires its two sliders.
   void Speaker() {
-    slider->SetName("Speaker");
+    slider->SetOnLevel([this](int value, bool apply) { ApplySpeakerLevel(*mixer, value, apply); });
     slider->SetRange(0, 65530);
   }
   void Microphone() {
-    slider->SetName("Microphone");
+    slider->SetOnLevel([](int value, bool apply) { ApplyMicLevel(g_pVoiceEngine, value, apply); });
     slider->SetRange(0, 255);
   }
   void Mouse(UINT msg, int x) {
@@ -125,14 +127,14 @@ TEST_F(TrackSliderTest, MutedSpeakerKeepsTheLevelButLeavesTheMixer) {
   g_bSpeakerMuted = true;
   Mouse(WM_LBUTTONDOWN, 30);
   Mouse(WM_LBUTTONUP, 30);
-  EXPECT_EQ(g_nSpeakerVolume, ValueFromPos({63, 6, 65530}, 27));
+  EXPECT_EQ(g_nSpeakerVolume, 29488);  // thumb at 27: trunc(27 * 65530 / 60)
   EXPECT_EQ(MixerVolume(), 1000u);
 
   g_bSpeakerMuted = false;
   Mouse(WM_LBUTTONDOWN, 40);
   Mouse(WM_LBUTTONUP, 40);
   EXPECT_EQ(MixerVolume(), static_cast<DWORD>(g_nSpeakerVolume));
-  EXPECT_EQ(g_nSpeakerVolume, ValueFromPos({63, 6, 65530}, 37));
+  EXPECT_EQ(g_nSpeakerVolume, 40410);  // thumb at 37
 }
 
 TEST_F(TrackSliderTest, DraggingSnapsAtTheEndsAndStopsShortOfTheRightEdge) {

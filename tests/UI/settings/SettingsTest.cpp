@@ -157,20 +157,29 @@ TEST_F(Settings, UserDetailsRoundTripKeepsThePinProtected) {
   EXPECT_EQ(held::rememberPin, 1);
 }
 
-TEST_F(Settings, LegacyPlainPinIsReadAndReplacedAtTheNextSave) {
+TEST_F(Settings, LegacyPlainPinIsReadAndStoredProtectedAtOnce) {
   SetString(kUserDetailsKey, "Password", "4321");
   SetDword(kUserDetailsKey, "RememberPassword", 1);
   UserDetailsSettings user = UserDetails();
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
   EXPECT_STREQ(held::pin, "4321");
 
-  ASSERT_TRUE(user.SaveUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
+  // No save in between: reading it was enough.
   RawValue stored = Read(kUserDetailsKey, "Password");
   EXPECT_EQ(stored.type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(stored.bytes.empty());
   EXPECT_FALSE(Contains(stored.bytes, "4321"));
   held::pin[0] = '\0';
   ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
   EXPECT_STREQ(held::pin, "4321");
+
+  // Not remembered: the clear value goes, and nothing takes its place.
+  SetString(kUserDetailsKey, "Password", "8642");
+  SetDword(kUserDetailsKey, "RememberPassword", 0);
+  ASSERT_TRUE(user.LoadUserDetails(kUserDetailsKey, "OptionsGeneral", HKEY_CURRENT_USER));
+  stored = Read(kUserDetailsKey, "Password");
+  EXPECT_EQ(stored.type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_TRUE(stored.bytes.empty());
 }
 
 TEST_F(Settings, PinNotRememberedEmptiesTheStoredValue) {

@@ -1,5 +1,6 @@
 #include "WebServerProcess.h"
 
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 
@@ -52,7 +53,7 @@ bool PortClosed(int port) {
 
 }  // namespace
 
-bool WebServerProcess::Start() {
+bool WebServerProcess::Start(int port) {
   std::string python = Env("QUILLORA_PYTHON");
   std::string script = Env("QUILLORA_WEB_SERVER");
   std::string runDir = Env("QUILLORA_BUILD_DIR");
@@ -66,7 +67,8 @@ bool WebServerProcess::Start() {
   m_portFileDos = DosPath(m_portFileUnix);
   DeleteFileA(m_portFileDos.c_str());
 
-  std::string command = "\"" + python + "\" \"" + script + "\" --port 0 --max-seconds 600" +
+  std::string command = "\"" + python + "\" \"" + script + "\" --port " + std::to_string(port) +
+                        " --max-seconds 600" +
                         " --port-file \"" + m_portFileUnix + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof(si);
@@ -96,22 +98,26 @@ bool WebServerProcess::Start() {
   return true;
 }
 
-void WebServerProcess::Stop() {
+WebServerProcess::~WebServerProcess() {
+  const int port = m_port;
+  EXPECT_TRUE(Stop()) << "the web server on port " << port << " did not end";
+}
+
+bool WebServerProcess::Stop() {
   if (m_port == 0)
-    return;
+    return true;
   // The server ends by itself once its port file is gone. Under Wine a Unix program has no
   // process handle to wait on; its port, refused, tells that it has ended.
   DeleteFileA(m_portFileDos.c_str());
+  bool closed = false;
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) == 0) {
-    bool closed = false;
     for (int i = 0; i < 500 && !(closed = PortClosed(m_port)); ++i)
       Sleep(20);
-    if (!closed)
-      std::fprintf(stderr, "web server on port %d did not end\n", m_port);
     WSACleanup();
   }
   m_port = 0;
+  return closed;
 }
 
 std::string WebServerProcess::Base() const {

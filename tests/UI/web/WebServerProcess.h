@@ -8,13 +8,16 @@
 class WebServerProcess {
  public:
   WebServerProcess() = default;
-  ~WebServerProcess() { Stop(); }
+  // A server that does not stop fails the test that ran it.
+  ~WebServerProcess();
   WebServerProcess(const WebServerProcess&) = delete;
   WebServerProcess& operator=(const WebServerProcess&) = delete;
 
-  // False with a reason in Error() when the server could not be started.
-  bool Start();
-  void Stop();
+  // False with a reason in Error() when the server could not be started. port 0: a free
+  // one; another: that one again after a Stop (the data starts afresh).
+  bool Start(int port = 0);
+  // True once it has ended (its port refused), or when it was not running.
+  [[nodiscard]] bool Stop();
   int Port() const { return m_port; }
   // "http://127.0.0.1:<port>/"
   std::string Base() const;

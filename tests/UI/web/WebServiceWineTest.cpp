@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "BalanceRefresh.h"
 #include "CallRecord.h"
@@ -37,6 +38,25 @@ std::string FetchPage(const std::string& url) {
   return text;
 }
 
+// The addresses in the user's Internet cache that begin with prefix.
+std::vector<std::string> CachedUrls(const std::string& prefix) {
+  std::vector<std::string> urls;
+  std::vector<char> buffer(4096);
+  DWORD size = static_cast<DWORD>(buffer.size());
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+  HANDLE find = FindFirstUrlCacheEntryA(nullptr, entry, &size);
+  if (!find)
+    return urls;
+  do {
+    std::string url = entry->lpszSourceUrlName ? entry->lpszSourceUrlName : "";
+    if (url.find(prefix) != std::string::npos)
+      urls.push_back(url);
+    size = static_cast<DWORD>(buffer.size());
+  } while (FindNextUrlCacheEntryA(find, entry, &size));
+  FindCloseUrlCache(find);
+  return urls;
+}
+
 class RecordingLabels : public BalanceLabels {
  public:
   void ShowBalance(const char* text) override { balance = text; }
@@ -57,7 +77,7 @@ class WebServiceWineTest : public ::testing::Test {
     g_CallRecordForm = openutils::WebForm();
   }
   void TearDown() override {
-    server.Stop();
+    EXPECT_TRUE(server.Stop()) << "the web server did not end";
     g_Contacts.Clear();
     g_Groups.Clear();
   }
@@ -206,8 +226,57 @@ TEST_F(WebServiceWineTest, SilentServerIsWaitedFor) {
   EXPECT_EQ(g_Groups.Count(), 2);
 }
 
+// The account's addresses and the service's replies stay out of the user's cache.
+TEST_F(WebServiceWineTest, NothingIsWrittenToTheCache) {
+  // The prefix's cache outlives the run: what an earlier server on this port left goes.
+  for (const std::string& url : CachedUrls(server.Base()))
+    DeleteUrlCacheEntryA(url.c_str());
+  SetFault("cacheable");
+  EXPECT_TRUE(RequestAccountCheck(who, "88"));
+  RecordingLabels labels;
+  RefreshBalance(labels, who, 0);
+  EXPECT_EQ(labels.balance, "12.50");
+  ASSERT_TRUE(FetchContacts(who, g_Contacts));
+  EXPECT_EQ(CachedUrls(server.Base()), std::vector<std::string>());
+}
+
+// A server that takes the request and never answers is given up within the time-outs;
+// the request counts as not sent. The bound here only keeps a frozen request from holding
+// the test for good: it is far above the time-outs.
+TEST_F(WebServiceWineTest, StalledServerIsGivenUp) {
+  constexpr DWORD kFrozenMs = 150000;
+  SetFault("silent", 900);
+  struct Request {
+    WebAccount who;
+    bool sent = true;
+    bool accepted = true;
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  };
+  // Left to the thread should the request never end.
+  auto* request = new Request;
+  request->who = who;
+  ASSERT_NE(request->done, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* r = static_cast<Request*>(p);
+        r->accepted = RequestAccountCheck(r->who, "88", &r->sent);
+        SetEvent(r->done);
+        return 0;
+      },
+      request, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  CloseHandle(thread);
+  ASSERT_EQ(WaitForSingleObject(request->done, kFrozenMs), WAIT_OBJECT_0)
+      << "the request still waits for the stalled server";
+  EXPECT_FALSE(request->sent);
+  EXPECT_FALSE(request->accepted);
+  CloseHandle(request->done);
+  delete request;
+}
+
 TEST_F(WebServiceWineTest, NoServerIsNoReply) {
-  server.Stop();
+  ASSERT_TRUE(server.Stop()) << "the web server did not end";
   EXPECT_FALSE(RequestAccountCheck(who, "88"));
   EXPECT_FALSE(FetchContacts(who, g_Contacts));
   EXPECT_FALSE(RequestDeleteGroup(who, g_Groups, 0));

@@ -122,10 +122,9 @@ TEST(DialogResult, PointerWideAnswer) {
   EXPECT_EQ(SendMessageA(dialog.hwnd(), kEnd, 0, 0), reinterpret_cast<LRESULT>(kSomething));
 }
 
-// A modeless dialog with two fields whose keyboard handling is its loop filter.
-// It keeps the dialog manager's requests to move the focus (WM_NEXTDLGCTL) to itself: moving
+// A modeless dialog with two fields. It keeps the dialog manager's requests to move the focus (WM_NEXTDLGCTL) to itself: moving
 // it would activate the window, which other programs under the same Wine may be using.
-class NavigationDialog : public MappedDialog, public MessageFilter {
+class NavigationDialog : public MappedDialog {
 public:
   using MappedDialog::MappedDialog;
   bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
@@ -133,7 +132,6 @@ public:
     static const Map map = {Map::OnMessage(WM_NEXTDLGCTL, &NavigationDialog::OnNextControl)};
     return map.Process(*this, h, msg, w, l, r);
   }
-  bool PreTranslateMessage(MSG* msg) override { return IsDialogMessageA(hwnd(), msg); }
   LRESULT OnNextControl(WindowMessage& m) {
     nextControl.push_back(m.wParam);
     return 0;
@@ -187,21 +185,11 @@ private:
 
 class ModelessNavigation : public testing::TestWithParam<bool> {};
 
-// Tab in the first field is the dialog's navigation (the next control, forward) only through
-// the dialog's loop filter; without it the field gets the key as any other.
+// A modeless dialog created on a thread that runs a loop is in its keyboard handling: Tab in
+// the first field is the dialog's navigation (the next control, forward). Created before
+// the loop, the field gets the key as any other.
 TEST_P(ModelessNavigation, TabThroughTheLoopFilter) {
   const bool filtered = GetParam();
-  TestDialogTemplate tmpl(WS_POPUP, 120, 50, "keys");
-  tmpl.Add("EDIT", "", kFirst, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 5, 60, 12)
-      .Add("EDIT", "", kSecond, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 25, 60, 12);
-  NavigationDialog dialog(tmpl.Get());
-  ASSERT_TRUE(dialog.Create(nullptr));
-  TabCounter first;
-  ASSERT_TRUE(first.SubclassWindow(dialog.GetDlgItem(kFirst)));
-
-  MessageLoop loop;
-  ASSERT_TRUE(g_AppModule.AddMessageLoop(&loop));
-  EXPECT_EQ(g_AppModule.GetMessageLoop(), &loop);
   // The key, and after it a marker: once the marker has gone through, so has the key. The
   // marker's filter comes first, as the dialog's takes every message of its window.
   bool markerSeen = false;
@@ -215,20 +203,35 @@ TEST_P(ModelessNavigation, TabThroughTheLoopFilter) {
     }
     bool& m_seen;
   } marker(markerSeen);
+  MessageLoop loop;
   loop.AddMessageFilter(&marker);
-  if (filtered)
-    loop.AddMessageFilter(&dialog);
+  if (filtered) {
+    ASSERT_TRUE(g_AppModule.AddMessageLoop(&loop));
+  }
+
+  TestDialogTemplate tmpl(WS_POPUP, 120, 50, "keys");
+  tmpl.Add("EDIT", "", kFirst, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 5, 60, 12)
+      .Add("EDIT", "", kSecond, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 5, 25, 60, 12);
+  NavigationDialog dialog(tmpl.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  TabCounter first;
+  ASSERT_TRUE(first.SubclassWindow(dialog.GetDlgItem(kFirst)));
+  if (!filtered) {
+    ASSERT_TRUE(g_AppModule.AddMessageLoop(&loop));
+  }
+  EXPECT_EQ(g_AppModule.GetMessageLoop(), &loop);
+
   PostMessageA(first.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
   PostMessageA(first.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
   PostMessageA(dialog.hwnd(), WM_NULL, 0, 0x7E57);
   LoopUntil until([&] { return markerSeen; });
   EXPECT_EQ(until.Run(loop), 0);
-  g_AppModule.RemoveMessageLoop();
-  EXPECT_EQ(g_AppModule.GetMessageLoop(), nullptr);
-
   EXPECT_EQ(dialog.nextControl, filtered ? std::vector<WPARAM>{0} : std::vector<WPARAM>{});
   EXPECT_EQ(first.tabs, filtered ? 0 : 1);
+
   dialog.DestroyWindow();
+  g_AppModule.RemoveMessageLoop();
+  EXPECT_EQ(g_AppModule.GetMessageLoop(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutFilter, ModelessNavigation, testing::Bool());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 
@@ -102,26 +103,33 @@ TEST_F(Subclass, OneObjectAWindow) {
   EXPECT_FALSE(second.SubclassWindow(nullptr));
 }
 
-// Someone else's procedure on top of ours: letting go keeps messages flowing through ours
-// to the edit's, until the window ends.
-TEST_F(Subclass, LettingGoUnderAnotherProcedureKeepsTheChain) {
-  static WNDPROC below = nullptr;
-  static int seenOnTop = 0;
-  seenOnTop = 0;
-  auto onTop = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+// Another subclass of the same window (a tooltip's) on top of ours and below it: letting go
+// of the window keeps both working, and each sees the messages ours does not swallow.
+TEST_F(Subclass, LettingGoKeepsTheOtherSubclasses) {
+  static int seen[2];
+  seen[0] = seen[1] = 0;
+  auto counter = [](HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR) -> LRESULT {
     if (msg == WM_CHAR)
-      ++seenOnTop;
-    return CallWindowProcA(below, h, msg, w, l);
+      ++seen[id];
+    return DefSubclassProc(h, msg, w, l);
   };
   {
+    ASSERT_TRUE(SetWindowSubclass(edit, +counter, 0, 0));
     NoXEdit control;
     ASSERT_TRUE(control.SubclassWindow(edit));
-    below = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+onTop)));
+    ASSERT_TRUE(SetWindowSubclass(edit, +counter, 1, 0));
+    Type(edit, "xy");
+    EXPECT_EQ(TextOf(edit), "y");
+    EXPECT_EQ(seen[1], 2);  // above ours: both
+    EXPECT_EQ(seen[0], 1);  // below ours: what it let through
   }
   Type(edit, "xz");
-  EXPECT_EQ(TextOf(edit), "xz");  // the object's rule went with it
-  EXPECT_EQ(seenOnTop, 2);
+  EXPECT_EQ(TextOf(edit), "yxz");  // the object's rule went with it
+  EXPECT_EQ(seen[1], 4);
+  EXPECT_EQ(seen[0], 3);
+  RemoveWindowSubclass(edit, +counter, 0);
+  RemoveWindowSubclass(edit, +counter, 1);
+  EXPECT_EQ(ProcOf(edit), original);
 }
 
 // A window the object creates on a system class: the first messages already go through the

@@ -140,7 +140,8 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
       ASSERT_TRUE(MouseDown(dial, Centre(dial)));
       EXPECT_TRUE(ButtonState(dial) & BST_PUSHED);
     }
-    const Image face = WaitCapture(s.button, true, matches);
+    Image face;
+    EXPECT_TRUE(WaitCapture(s.button, true, matches, face));
     if (state == "pressed") ASSERT_TRUE(MouseUp(dial, Centre(dial)));
     Keep(face, state);
     EXPECT_EQ(CornerMismatch(face, source, under), "");
@@ -168,7 +169,8 @@ TEST_F(SkinnedControls, NoKeyColourAnywhereWithTheMenuOpenOrClosed) {
   ASSERT_NE(popup, nullptr);
   HMENU shown = PopupMenu(popup);
   EXPECT_EQ(MenuItemState(popup, shown, ID_LOGIN) & MF_GRAYED, 0);
-  const Image open = WaitCapture(top_, false, [&](const Image& i) { return !(i.pixels == closed.pixels); });
+  Image open;
+  EXPECT_TRUE(WaitCapture(top_, false, [&](const Image& i) { return !(i.pixels == closed.pixels); }, open));
   Keep(open, "menu open");
   EXPECT_FALSE(open.Has(kMagenta));
   ASSERT_TRUE(PressKey(nullptr, VK_ESCAPE));
@@ -260,7 +262,7 @@ TEST_F(SkinnedControls, InACallOnlyDtmfCharactersAreSent) {
     SCOPED_TRACE(c.typed);
     ASSERT_TRUE(Type(number, c.typed));
     // A character that is sent shows in the log at once: the field is done with it then.
-    Send(number, WM_NULL);
+    ASSERT_TRUE(Send(number, WM_NULL));
     EXPECT_TRUE(Shows(dtmf, std::string("dtmf:") + c.sent)) << Text(dtmf);
   }
 }
@@ -278,7 +280,7 @@ TEST_F(SkinnedControls, EnterInTheNumberFieldPressesDial) {
   int presses = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());
-    Send(number, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    ASSERT_TRUE(Send(number, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("")));
     ASSERT_TRUE(Type(number, c.text));
     ASSERT_TRUE(Shows(number, c.text));
     DesktopLock lock;
@@ -295,7 +297,7 @@ TEST_F(SkinnedControls, ObjectCountsStayFlatOverManyGalleries) {
   Open();
   // A gallery takes a while to open under Wine, and longer on a loaded machine.
   auto cycle = [&](int n) {
-    Send(events_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    if (!Send(events_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""))) return false;
     PostMessageA(top_, WM_GALLERY_CYCLE, n, 0);
     return Shows(events_, "cycled " + std::to_string(n), n * kWait / 20);
   };

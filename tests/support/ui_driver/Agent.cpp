@@ -46,16 +46,29 @@ bool AgentSession::WaitCount(volatile LONG AgentMailbox::*counter, LONG from, LO
   return Box() && WaitUntil([&] { return box_->*counter - from >= n; });
 }
 
-int AgentSession::MenuState(HMENU menu, UINT item, UINT byFlag) {
+int AgentSession::Ask() {
   if (!Box()) return -1;
-  box_->menu = reinterpret_cast<ULONG_PTR>(menu);
-  box_->item = item;
-  box_->flags = byFlag;
   const LONG asked = InterlockedIncrement(&box_->asked);
   if (!PostMessageA(window_, RegisterWindowMessageA(kAgentMessage), 0, 0) ||
       !WaitUntil([&] { return box_->answered == asked; }) || box_->state == UINT(-1))
     return -1;
   return int(box_->state);
+}
+
+int AgentSession::MenuState(HMENU menu, UINT item, UINT byFlag) {
+  if (!Box()) return -1;
+  box_->job = kAgentMenuState;
+  box_->menu = reinterpret_cast<ULONG_PTR>(menu);
+  box_->item = item;
+  box_->flags = byFlag;
+  return Ask();
+}
+
+int AgentSession::SetSpeakersVolume(DWORD value) {
+  if (!Box()) return -1;
+  box_->job = kAgentSpeakersVolume;
+  box_->speakers = value;
+  return Ask();
 }
 
 }  // namespace ui_driver

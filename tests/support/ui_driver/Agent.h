@@ -19,8 +19,12 @@ class AgentSession {
   // Waits until counter has grown by n since it read from.
   bool WaitCount(volatile LONG AgentMailbox::*counter, LONG from, LONG n) const;
   int MenuState(HMENU menu, UINT item, UINT byFlag);
+  // The number of mixer controls set, or -1.
+  int SetSpeakersVolume(DWORD value);
 
  private:
+  // Posts the question in the mailbox and waits for its answer; its state, or -1.
+  int Ask();
   HWND window_;
   HANDLE map_ = nullptr;
   AgentMailbox* box_ = nullptr;

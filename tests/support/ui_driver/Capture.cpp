@@ -72,25 +72,31 @@ bool OnTop(HWND window, const RECT& r) {
   return true;
 }
 
-Image Capture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
-              DWORD timeoutMs) {
+// Reads until a settled image satisfies ok; true when one did, with the image in shot (else
+// the last one read).
+bool Capture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
+             Image& shot, DWORD timeoutMs) {
+  shot = Image();
   DesktopLock lock;
-  BringToFront(window);
-  Send(window, WM_NULL);  // the program has handled everything sent before
+  if (!lock.Held() || !BringToFront(window)) return false;
+  if (!Send(window, WM_NULL)) return false;  // the program has handled everything sent before
   const RECT r = ScreenRect(window, clientOnly);
   // Settled when a read matches one of the last few: a blinking caret alternates two pictures.
   std::vector<Image> seen;
-  Image last;
-  WaitUntil([&] {
-    last = ReadScreen(r);
+  return WaitUntil([&] {
+    shot = ReadScreen(r);
     bool settled = false;
-    for (const Image& earlier : seen) settled = settled || earlier.pixels == last.pixels;
-    settled = settled && !last.Empty() && OnTop(window, r);
+    for (const Image& earlier : seen) settled = settled || earlier.pixels == shot.pixels;
+    settled = settled && !shot.Empty() && OnTop(window, r);
     if (seen.size() == 4) seen.erase(seen.begin());
-    seen.push_back(last);
-    return settled && (!ok || ok(last));
+    seen.push_back(shot);
+    return settled && (!ok || ok(shot));
   }, timeoutMs);
-  return last;
+}
+
+Image Settled(HWND window, bool clientOnly) {
+  Image shot;
+  return Capture(window, clientOnly, nullptr, shot, kWait) ? shot : Image();
 }
 
 }  // namespace
@@ -101,12 +107,12 @@ bool Image::Has(COLORREF colour) const {
   return false;
 }
 
-Image CaptureWindow(HWND window) { return Capture(window, false, nullptr, kWait); }
-Image CaptureClient(HWND window) { return Capture(window, true, nullptr, kWait); }
+Image CaptureWindow(HWND window) { return Settled(window, false); }
+Image CaptureClient(HWND window) { return Settled(window, true); }
 
-Image WaitCapture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
-                  DWORD timeoutMs) {
-  return Capture(window, clientOnly, ok, timeoutMs);
+bool WaitCapture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
+                 Image& shot, DWORD timeoutMs) {
+  return Capture(window, clientOnly, ok, shot, timeoutMs);
 }
 
 std::string SaveScreenshot(const Image& image, const std::string& test, const std::string& name) {

@@ -85,6 +85,7 @@ DesktopLock::~DesktopLock() {
 bool BringToFront(HWND top) {
   top = Root(top);
   DesktopLock lock;
+  if (!lock.Held()) return false;
   SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return WaitUntil([&] {
     if (GetForegroundWindow() == top) return true;
@@ -95,6 +96,7 @@ bool BringToFront(HWND top) {
 
 bool Focus(HWND control) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (!BringToFront(control)) return false;
   if (FocusedWindow(control) == control) return true;
   const DWORD target = GetWindowThreadProcessId(control, nullptr);
@@ -113,19 +115,22 @@ POINT Centre(HWND window) {
 
 bool MouseMove(HWND window, POINT client) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return BringToFront(window) && MoveCursor(window, client);
 }
 
 // The button event goes in once the cursor is there, and the lock is kept until the program
 // has taken it from its queue, so that nobody else's window or focus gets it meanwhile.
-bool MouseButton(HWND window, POINT client, bool down) {
+bool MouseButton(HWND window, POINT client, bool down, bool right = false) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   AgentSession agent(window);
   if (!agent.Box() || !MouseMove(window, client)) return false;
   volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
   const LONG before = agent.Box()->*counter;
-  return SendMouse(ToScreen(window, client), down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) &&
-         agent.WaitCount(counter, before, 1);
+  const DWORD flags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                            : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  return SendMouse(ToScreen(window, client), flags) && agent.WaitCount(counter, before, 1);
 }
 
 bool MouseDown(HWND window, POINT client) { return MouseButton(window, client, true); }
@@ -133,13 +138,32 @@ bool MouseUp(HWND window, POINT client) { return MouseButton(window, client, fal
 
 bool Click(HWND window, POINT client) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return MouseDown(window, client) && MouseUp(window, client);
 }
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
+// A context menu opens at the press with its top-left corner there, and a release over it
+// would choose an entry: the release comes just above and left of the press. The menu runs a
+// loop of its own, which may keep the release: it counts as taken once the menu shows.
+bool RightClick(HWND window, POINT client) {
+  DesktopLock lock;
+  if (!MouseButton(window, client, true, true)) return false;
+  AgentSession agent(window);
+  if (!agent.Box()) return false;
+  const LONG before = agent.Box()->buttonUps;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const POINT off = {client.x - 3, client.y - 3};
+  return SendMouse(ToScreen(window, off), MOUSEEVENTF_RIGHTUP) && WaitUntil([&] {
+           return agent.Box()->buttonUps != before || FindTopWindow(pid, nullptr, "#32768");
+         });
+}
+
 bool ParkCursor() {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   return SetCursorPos(0, 0) && WaitUntil([] {
     POINT now{};
     return GetCursorPos(&now) && now.x == 0 && now.y == 0;
@@ -158,6 +182,7 @@ bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) 
 // has taken every key-up from its queue.
 bool Type(HWND control, const std::string& text) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (control && !Focus(control)) return false;
   AgentSession agent(control ? control : GetForegroundWindow());
   if (!agent.Box()) return false;
@@ -183,15 +208,20 @@ bool Type(HWND control, const std::string& text) {
 
 bool PressKey(HWND control, WORD vk) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (control && !Focus(control)) return false;
-  AgentSession agent(control ? control : GetForegroundWindow());
+  HWND target = control ? control : GetForegroundWindow();
+  AgentSession agent(target);
   if (!agent.Box()) return false;
   const LONG before = agent.Box()->keyUps;
-  return SendKey(vk, false) && SendKey(vk, true) && agent.WaitCount(&AgentMailbox::keyUps, before, 1);
+  // A key that closes the window (Esc) leaves its key-up untaken: its going counts as taken.
+  return SendKey(vk, false) && SendKey(vk, true) &&
+         WaitUntil([&] { return agent.Box()->keyUps - before >= 1 || !IsWindow(target); });
 }
 
 bool PressAltKey(HWND top, WORD vk) {
   DesktopLock lock;
+  if (!lock.Held()) return false;
   if (!BringToFront(top)) return false;
   AgentSession agent(top);
   if (!agent.Box()) return false;

@@ -68,6 +68,10 @@ Program::~Program() { End(); }
 bool Program::Start(const std::string& exe, const StartOptions& options) {
   if (process_) return false;
   starting_ = std::make_unique<DesktopLock>();
+  if (!starting_->Held()) {
+    starting_.reset();
+    return false;
+  }
   std::string cmd = Quoted(exe);
   for (const std::string& a : options.args) cmd += " " + Quoted(a);
   std::string env = EnvironmentBlock(options.env);

@@ -2,6 +2,7 @@
 #include "Agent.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ui_driver {
 
@@ -26,6 +27,13 @@ struct ChildQuery {
   HWND found;
 };
 
+// For enumerations: a window that closed meanwhile has no class and is passed over.
+std::string ClassOrEmpty(HWND w) {
+  char name[256] = "";
+  GetClassNameA(w, name, sizeof name);
+  return name;
+}
+
 BOOL CALLBACK FindChildById(HWND w, LPARAM lp) {
   auto* q = reinterpret_cast<ChildQuery*>(lp);
   if (GetDlgCtrlID(w) != q->id) return TRUE;
@@ -43,9 +51,10 @@ std::vector<HWND> TopWindows(DWORD pid, bool visibleOnly) {
 }
 
 HWND FindTopWindow(DWORD pid, const char* title, const char* className) {
+  // A window may close between the enumeration and the reads: it is simply not the one.
   for (HWND w : TopWindows(pid)) {
-    if (title && Text(w) != title) continue;
-    if (className && ClassName(w) != className) continue;
+    if (className && ClassOrEmpty(w) != className) continue;
+    if (title && TryText(w) != title) continue;
     return w;
   }
   return nullptr;
@@ -65,32 +74,71 @@ HWND WaitControl(HWND parent, int id, DWORD timeoutMs) {
   return found;
 }
 
-LRESULT Send(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+std::optional<LRESULT> Send(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(window, msg, wp, lp, SMTO_ABORTIFHUNG, kWait, &result)) return 0;
+  if (!IsWindow(window) ||
+      !SendMessageTimeoutA(window, msg, wp, lp, SMTO_ABORTIFHUNG, kWait, &result))
+    return std::nullopt;
   return LRESULT(result);
 }
 
-std::string Text(HWND window) {
-  // Room to spare: the text may grow between the two messages, and a cut one reads as
-  // a text the window never showed.
-  const LRESULT len = Send(window, WM_GETTEXTLENGTH);
-  std::string text(std::max<size_t>(size_t(len) + 1, 4096), '\0');
-  const LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(size_t(got));
+namespace {
+
+std::string Describe(HWND window, const char* what) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s of window %p failed: %s", what,
+                static_cast<void*>(window),
+                IsWindow(window) ? "it did not answer" : "no such window");
   return text;
+}
+
+LRESULT Read(HWND window, UINT msg, const char* what, WPARAM wp = 0, LPARAM lp = 0) {
+  const std::optional<LRESULT> r = Send(window, msg, wp, lp);
+  if (!r) throw ReadError(Describe(window, what));
+  return *r;
+}
+
+}  // namespace
+
+std::optional<std::string> TryText(HWND window) {
+  // One message, so the text read is the one shown at one moment: between a length and a
+  // text message the program may change it (a status shown for a second, then emptied).
+  for (size_t room = 4096;; room *= 16) {
+    std::string text(room, '\0');
+    const std::optional<LRESULT> got =
+        Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    if (!got) return std::nullopt;
+    if (size_t(*got) + 1 < room || room >= (size_t(1) << 24)) {
+      text.resize(std::min(size_t(*got), room));
+      return text;
+    }
+  }
+}
+
+std::string Text(HWND window) {
+  std::optional<std::string> text = TryText(window);
+  if (!text) throw ReadError(Describe(window, "WM_GETTEXT"));
+  return *text;
 }
 
 std::string ClassName(HWND window) {
   char name[256] = "";
-  GetClassNameA(window, name, sizeof name);
+  if (!GetClassNameA(window, name, sizeof name)) throw ReadError(Describe(window, "GetClassName"));
   return name;
 }
 
-bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
-bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
-int CheckState(HWND button) { return int(Send(button, BM_GETCHECK)); }
-UINT ButtonState(HWND button) { return UINT(Send(button, BM_GETSTATE)); }
+bool Enabled(HWND window) {
+  if (!IsWindow(window)) throw ReadError(Describe(window, "IsWindowEnabled"));
+  return IsWindowEnabled(window) != FALSE;
+}
+
+bool Visible(HWND window) {
+  if (!IsWindow(window)) throw ReadError(Describe(window, "IsWindowVisible"));
+  return IsWindowVisible(window) != FALSE;
+}
+
+int CheckState(HWND button) { return int(Read(button, BM_GETCHECK, "BM_GETCHECK")); }
+UINT ButtonState(HWND button) { return UINT(Read(button, BM_GETSTATE, "BM_GETSTATE")); }
 
 HWND FocusedWindow(HWND anyWindowOfThread) {
   GUITHREADINFO info{};
@@ -105,20 +153,24 @@ int MenuItemState(HWND window, HMENU menu, UINT item, UINT byFlag) {
   return AgentSession(window).MenuState(menu, item, byFlag);
 }
 
+bool SetProgramSpeakersVolume(HWND window, DWORD value) {
+  return AgentSession(window).SetSpeakersVolume(value) > 0;
+}
+
 HMENU WindowMenu(HWND top) { return GetMenu(top); }
 
 HWND WaitPopupMenuWindow(DWORD pid, DWORD timeoutMs) {
   HWND found = nullptr;
   WaitUntil([&] {
     for (HWND w : TopWindows(pid))
-      if (ClassName(w) == "#32768") return (found = w) != nullptr;
+      if (ClassOrEmpty(w) == "#32768") return (found = w) != nullptr;
     return false;
   }, timeoutMs);
   return found;
 }
 
 HMENU PopupMenu(HWND popupWindow) {
-  return reinterpret_cast<HMENU>(Send(popupWindow, MN_GETHMENU));
+  return reinterpret_cast<HMENU>(Send(popupWindow, MN_GETHMENU).value_or(0));
 }
 
 bool Region::Contains(int x, int y) const {

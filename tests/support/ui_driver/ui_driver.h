@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,14 @@ GuiObjects CountGuiObjects(HANDLE process);
 
 // ---- Windows and controls (every message sent to another process has a bounded wait)
 
+// A read that failed: the window is gone (a stale handle, a control not found) or did not
+// answer within kWait. The reads below throw it, so that a failed read fails the test
+// instead of reading as "", unchecked or disabled, which is often the value expected.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::vector<HWND> TopWindows(DWORD pid, bool visibleOnly = true);
 HWND FindTopWindow(DWORD pid, const char* title, const char* className = nullptr);
 // The descendant with this dialog id: a direct item first, then items of nested dialogs.
@@ -83,9 +93,12 @@ std::string Text(HWND window);  // WM_GETTEXT
 std::string ClassName(HWND window);
 bool Enabled(HWND window);
 bool Visible(HWND window);
-LRESULT Send(HWND window, UINT msg, WPARAM wp = 0, LPARAM lp = 0);  // SendMessageTimeout
+// SendMessageTimeout: the result, or none when the window is gone or did not answer.
+[[nodiscard]] std::optional<LRESULT> Send(HWND window, UINT msg, WPARAM wp = 0, LPARAM lp = 0);
 int CheckState(HWND button);   // BM_GETCHECK: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
 UINT ButtonState(HWND button); // BM_GETSTATE: BST_PUSHED, BST_FOCUS, ... | the check state
+// Text, but none when the window is gone or does not answer (a window that may close).
+std::optional<std::string> TryText(HWND window);
 HWND FocusedWindow(HWND anyWindowOfThread);  // the keyboard focus of the window's thread
 
 // ---- Input
@@ -100,6 +113,8 @@ class DesktopLock {
   ~DesktopLock();
   DesktopLock(const DesktopLock&) = delete;
   DesktopLock& operator=(const DesktopLock&) = delete;
+  // False when another holder kept it past the bound: the caller must not go on unserialised
+  // (every function below then fails).
   bool Held() const { return held_; }
 
  private:
@@ -120,6 +135,9 @@ bool MouseDown(HWND window, POINT client);
 bool MouseUp(HWND window, POINT client);
 bool Click(HWND window, POINT client);
 bool Click(HWND window);  // at its centre
+// The right button pressed there and released just above and left of it, off a context
+// menu that the press opens there.
+bool RightClick(HWND window, POINT client);
 // The cursor to the screen's top-left corner, off the windows a test looks at, so that no
 // hover (a tooltip, a highlight) changes what it measures.
 bool ParkCursor();
@@ -131,7 +149,7 @@ bool PostButtonClick(HWND button);
 // Real keystrokes to a control, focused first (null: to whatever has the focus now, e.g. an
 // open menu). Characters go as the key that types them (with Shift where needed).
 bool Type(HWND control, const std::string& text);
-bool PressKey(HWND control, WORD vk);
+bool PressKey(HWND control, WORD vk);  // returns once taken, or once the window is gone
 // A key with Alt held (Alt+F4) to a top-level window brought to front; it returns once the
 // window took the keys or is gone.
 bool PressAltKey(HWND top, WORD vk);
@@ -151,6 +169,14 @@ HMENU WindowMenu(HWND top);
 // The popup menu window ("#32768") the program shows, and its menu (MN_GETHMENU).
 HWND WaitPopupMenuWindow(DWORD pid, DWORD timeoutMs = kWait);
 HMENU PopupMenu(HWND popupWindow);
+
+// ---- Sound levels
+
+// Sets the speakers' volume a program sees, in the mixer control's own units (0 to 65535
+// under Wine), as the user would in the system's mixer. Wine keeps a process's mixer levels to
+// itself, so the agent sets it inside the program (window: one of its windows). True when a
+// control was set. (Wine's recording level set this way does not reach what the program reads.)
+bool SetProgramSpeakersVolume(HWND window, DWORD value);
 
 // ---- Window shape
 
@@ -173,12 +199,14 @@ struct Image {
 
 // The window (or its client area) as it is on screen: brought to front, and read from the
 // screen under the desktop lock once the program has handled what was sent to it and two
-// reads agree. Nothing is redrawn for it: what a program forgot to repaint shows.
+// reads agree. Nothing is redrawn for it: what a program forgot to repaint shows. An empty
+// image when it could not be read or never settled.
 Image CaptureWindow(HWND window);
 Image CaptureClient(HWND window);
-// Captures until the image satisfies ok (bounded); the last capture either way.
-Image WaitCapture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
-                  DWORD timeoutMs = kWait);
+// Captures until a settled image satisfies ok (bounded); true when one did. shot is that
+// image, or else the last one read (to save and look at).
+bool WaitCapture(HWND window, bool clientOnly, const std::function<bool(const Image&)>& ok,
+                 Image& shot, DWORD timeoutMs = kWait);
 // 8-bit RGB PNG.
 bool SavePng(const Image& image, const std::string& path);
 // <QUILLORA_BUILD_DIR>/screenshots/<test>/<name>.png (folders made); the path written, or

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppState.h"
+#include "KeyPress.h"
 #include "GalleryIds.h"
 #include "MessageMap.h"
 #include "RegionFromBitmap.h"
@@ -51,6 +52,9 @@ LRESULT Gallery::OnInitDialog(WindowMessage& m) {
   m_menu.SetMenu(IDR_MAIN_MENU);
   m_number.SubclassWindow(GetDlgItem(IDC_NUMBER));
   m_number.SetColors(0, 0xD1D1D1);
+  // Wired as the main window wires its number field.
+  m_number.SetOnKey([](unsigned c) { PressNumberKey(c, g_bInCall); });
+  m_number.SetOnEnter([this] { SendMessageA(m_dial.hwnd(), BM_CLICK, 0, 0); });
   SendMessageA(m_number.hwnd(), EM_SETLIMITTEXT, kNumberLimit, 0);
   m_dial.SubclassWindow(GetDlgItem(IDC_DIAL));
   m_dial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED, 0);
@@ -59,7 +63,6 @@ LRESULT Gallery::OnInitDialog(WindowMessage& m) {
   m_muteMic.SubclassWindow(GetDlgItem(IDC_MUTE_MIC));
   m_muteMic.LoadImages(IDB_MIC_NORMAL, IDB_MIC_MUTED, 0, 0);
   m_slider.SubclassWindow(GetDlgItem(IDC_GALLERY_SLIDER));
-  m_slider.SetName("Microphone");
   m_slider.SetRange(0, 255);
   m_slider.SetPos(169, true);
   m_note.SubclassWindow(GetDlgItem(IDC_GALLERY_NOTE));
@@ -82,11 +85,6 @@ LRESULT Gallery::OnInitDialog(WindowMessage& m) {
   }
   if (m_shaped)
     SetWindowRegionFromBitmap(m.hwnd, IDB_MAIN_SHAPE, true, kMagenta);
-  if (m_main) {
-    g_hMainWnd = m.hwnd;
-    g_hNumberEdit = m_number.hwnd();
-    g_hCallButton = m_dial.hwnd();
-  }
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // What the driver and its agent inside a program under test share: a named block per
-// program, with one menu question at a time and counters of the input the program took.
+// program, with one question at a time (a menu state, or the speakers' volume to set) and counters of
+// the input the program took.
 #pragma once
 
 #include <windows.h>
@@ -8,13 +9,17 @@
 
 namespace ui_driver {
 
+enum AgentJob : UINT { kAgentMenuState = 0, kAgentSpeakersVolume = 1 };
+
 struct AgentMailbox {
   volatile LONG asked;     // the question's number, raised by the driver
   volatile LONG answered;  // the number of the last question answered, set by the agent
+  UINT job;                // AgentJob
   ULONGLONG menu;          // GetMenuState's arguments
   UINT item;
   UINT flags;
-  UINT state;              // its result
+  UINT state;              // its result; for the speakers' volume the number of controls set
+  DWORD speakers;          // the speakers' volume to set, in the control's own units
   // Input messages the program's hooked threads took from their queues.
   volatile LONG keyUps;
   volatile LONG buttonDowns;

@@ -1,8 +1,10 @@
 // Loaded into a program under test by a message hook of the driver. It answers what only the
 // program's own process can read (under Wine, its menus: user32 keeps them in the process
-// that made them), and counts the input the program takes, so the driver knows when its
-// real input has arrived.
+// that made them), sets what only it can change (under Wine, the speakers' volume it sees), and
+// counts the input the program takes, so the driver knows when its real input has arrived.
 #include "agent_mailbox.h"
+
+#include <mmsystem.h>
 
 namespace {
 
@@ -18,6 +20,49 @@ ui_driver::AgentMailbox* Mailbox() {
   return box;
 }
 
+// Sets every volume control of a line; the number set.
+UINT SetLineVolume(HMIXEROBJ mixer, DWORD lineId, DWORD value) {
+  MIXERCONTROLA control{};
+  control.cbStruct = sizeof control;
+  MIXERLINECONTROLSA controls{};
+  controls.cbStruct = sizeof controls;
+  controls.dwLineID = lineId;
+  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+  controls.cControls = 1;
+  controls.cbmxctrl = sizeof control;
+  controls.pamxctrl = &control;
+  if (mixerGetLineControlsA(mixer, &controls, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+      MMSYSERR_NOERROR)
+    return 0;
+  MIXERCONTROLDETAILS_UNSIGNED level{value};
+  MIXERCONTROLDETAILS details{};
+  details.cbStruct = sizeof details;
+  details.dwControlID = control.dwControlID;
+  details.cChannels = 1;
+  details.cbDetails = sizeof level;
+  details.paDetails = &level;
+  return mixerSetControlDetails(mixer, &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
+         MMSYSERR_NOERROR;
+}
+
+// The speakers' volume on every mixer that has speakers.
+UINT SetSpeakersVolume(DWORD value) {
+  UINT set = 0;
+  for (UINT id = 0; id < mixerGetNumDevs(); ++id) {
+    HMIXER mixer = nullptr;
+    if (mixerOpen(&mixer, id, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR) continue;
+    const auto obj = reinterpret_cast<HMIXEROBJ>(mixer);
+    MIXERLINEA line{};
+    line.cbStruct = sizeof line;
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    if (mixerGetLineInfoA(obj, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) ==
+        MMSYSERR_NOERROR)
+      set += SetLineVolume(obj, line.dwLineID, value);
+    mixerClose(mixer);
+  }
+  return set;
+}
+
 void Count(ui_driver::AgentMailbox* box, UINT message) {
   switch (message) {
     case WM_KEYUP:
@@ -25,9 +70,13 @@ void Count(ui_driver::AgentMailbox* box, UINT message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK: InterlockedIncrement(&box->buttonDowns); break;
+    case WM_NCLBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: InterlockedIncrement(&box->buttonDowns); break;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
+    case WM_NCLBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
   }
 }
 
@@ -39,8 +88,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
   if (code == HC_ACTION && wp == PM_REMOVE) {
     if (ui_driver::AgentMailbox* box = Mailbox()) {
       if (msg->message == ask) {
-        box->state = GetMenuState(reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(box->menu)),
-                                  box->item, box->flags);
+        box->state = box->job == ui_driver::kAgentSpeakersVolume
+                         ? SetSpeakersVolume(box->speakers)
+                         : GetMenuState(reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(box->menu)),
+                                        box->item, box->flags);
         InterlockedExchange(&box->answered, box->asked);
         msg->message = WM_NULL;
       } else {

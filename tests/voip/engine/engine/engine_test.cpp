@@ -173,6 +173,28 @@ TEST_F(Engine, CallToAHostThatDoesNotResolveSendsNothingAndTimesOut) {
   EXPECT_THAT(texts(), ElementsAre("call 0 timed out (ping/act = 0/30)"));
 }
 
+// The remote is the number: what follows the last "/", so that nothing of the user part
+// (which holds the secret) reaches it whatever characters that part holds.
+TEST_F(Engine, TheRemoteIsTheTextAfterTheLastSlash) {
+  struct Case {
+    const char *dial;
+    const char *remote;
+  } cases[] = {
+      {"1001:secret@127.0.0.1/600", "600"},
+      {"10/01:secret@127.0.0.1/600", "600"},
+      {"1001:se/cret@127.0.0.1/600", "600"},
+      {"1001:secret@127.0.0.1", ""},
+  };
+  for (const Case &c : cases) {
+    g_events.clear();
+    voip_place_call(c.dial);
+    EXPECT_STREQ(c.remote, voip_calls[0].remote) << c.dial;
+    ASSERT_FALSE(g_events.empty()) << c.dial;
+    EXPECT_STREQ(c.remote, g_events[0].ev.state.remote) << c.dial;
+    voip_hangup_selected_call();
+  }
+}
+
 TEST_F(Engine, SecondCallWithTheOnlySlotBusyChangesNothing) {
   voip_place_call(kDial);
   fake_iax::clear_log();

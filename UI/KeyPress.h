@@ -2,6 +2,9 @@
 
 // What a key of the number field or the keypad does besides adding its character.
 
+// A key typed: its tone and, during a call, a DTMF character sent as a digit.
+void PressNumberKey(unsigned c, bool inCall);
+
 // Plays the key's tone from the program's resources; a tone asked for while the last one
 // still sounds is skipped.
 void PlayKeyTone(unsigned c);

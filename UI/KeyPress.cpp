@@ -31,3 +31,9 @@ void SendDtmfDigit(char c) {
   voip_send_dtmf(c);
   voip_sleep_ms(kDtmfPauseMs);
 }
+
+void PressNumberKey(unsigned c, bool inCall) {
+  PlayKeyTone(c);
+  if (PlanTypedKey(c, inCall).dtmf)
+    SendDtmfDigit(static_cast<char>(c));
+}

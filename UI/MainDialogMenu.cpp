@@ -1,0 +1,119 @@
+// The menu button's menu and the account commands of the main window: signing in again,
+// logging out, the menu's state after each, and the About entry of the system menu.
+#include "MainDialog.h"
+
+#include "AppState.h"
+#include "ContactDialog.h"
+#include "ContactStore.h"
+#include "GroupDialog.h"
+#include "GroupStore.h"
+#include "Logger.h"
+#include "MenuStates.h"
+#include "RecentCallList.h"
+#include "resource.h"
+#include "voip.h"
+
+namespace {
+constexpr char kNotLoggedIn[] = "Not Logged In";
+constexpr char kLogOutQuestion[] = "Are you sure you want to log out from the application?";
+
+void SetTextNow(HWND window, const char* text) {
+  SetWindowTextA(window, text);
+  RedrawNow(window);
+}
+}  // namespace
+
+LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
+  switch (m.CommandId()) {
+  case ID_LOGIN:
+    OpenSignInWindow();
+    break;
+  case ID_LOGOUT:
+    LogOut();
+    break;
+  case ID_OPTIONS:
+    OpenOptions();
+    break;
+  case ID_ADD_CONTACT: {
+    ContactDialog dialog(m_buddyTree, "");
+    dialog.DoModal(GetActiveWindow());
+    break;
+  }
+  case ID_ADD_GROUP: {
+    GroupDialog dialog(m_buddyTree);
+    dialog.DoModal(GetActiveWindow());
+    break;
+  }
+  case ID_CALL_LOG:
+    OpenCallLog();
+    break;
+  case ID_RECENT_CALLS:
+    OpenRecentCalls();
+    break;
+  case ID_AUDIO_WIZARD:
+    OpenTuningWizard();
+    break;
+  case ID_ABOUT:
+    OpenAbout();
+    break;
+  }
+  return 1;
+}
+
+// The registration stays, so calls still come in; they are ignored until the next sign-in.
+void MainDialog::LogOut() {
+  if (MessageBoxA(m_hwnd, kLogOutQuestion, "Logout", MB_YESNO | MB_ICONQUESTION) == IDNO)
+    return;
+  g_bLoggedOut = 1;
+  m_buddyTree.DeleteAll();
+  g_RecentCalls.Reset();
+  g_Contacts.Clear();
+  g_Groups.Clear();
+  SetTextNow(g_hNumberEdit, "");
+  SetTextNow(g_hUserLabel, kNotLoggedIn);
+  g_bInCall = false;
+  SetClearButtonLook(ClearLook::Clear);
+  SetTextNow(g_hNumberEdit, "");
+  SetTextNow(g_hStatusLabel, "");
+  ResetAfterLogout();
+  voip_hangup_selected_call();
+  // As if Clear were pressed: a call still ringing in is rejected and its ring stops.
+  WindowMessage clear = {m_hwnd, WM_COMMAND, IDC_CLEAR, 0, true};
+  HangupOrClear(clear);
+  EnableCallButton(false);
+  EnableWindow(g_hNumberEdit, FALSE);
+  ClearLogFile(GetLogger());
+}
+
+void MainDialog::SetAccountMenu(bool signedIn) {
+  for (const AccountMenuItem& item : kAccountMenu)
+    m_btnMenu.EnableItem(item.id, MF_BYCOMMAND |
+                                      ((signedIn ? item.signedIn : item.loggedOut) ? MF_ENABLED
+                                                                                   : MF_GRAYED));
+}
+
+void MainDialog::ResetAfterLogout() {
+  g_bAutoSignin = 0;
+  g_bRememberPin = 0;
+  SetAccountMenu(false);
+  ShowBalance("");
+}
+
+LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
+  SetAccountMenu(true);
+  SetTextNow(g_hUserLabel, g_szAccount);
+  ::SetFocus(g_hNumberEdit);
+  return 1;
+}
+
+// The About entry is compared whole: the low bits of other system commands carry their own
+// information.
+LRESULT MainDialog::OnSysCommand(WindowMessage& m) {
+  if (m.wParam != ID_ABOUT) {
+    m.claimed = false;
+    return 0;
+  }
+  OpenAbout();
+  return 0;
+}
+

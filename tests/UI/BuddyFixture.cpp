@@ -1,0 +1,88 @@
+#include "BuddyFixture.h"
+
+#include <algorithm>
+
+using namespace buddy_driver;
+using namespace dialer_session;
+using namespace ui_driver;
+
+void BuddyFixture::StartSignedIn(const std::string& name, const std::vector<std::string>& groups,
+                                 const std::vector<std::string>& contacts) {
+  ASSERT_TRUE(dialer_.Prepare(name)) << dialer_.Web().Error();
+  dialer_.WritePhoneIni();
+  ASSERT_TRUE(SetLists(Base(), groups, contacts));
+  ASSERT_NE(dialer_.Start(), nullptr);
+  ASSERT_TRUE(dialer_.SignIn());
+  tree_ = dialer_.Item(kTree);
+  ASSERT_NE(tree_, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !Items().empty(); }));
+}
+
+bool BuddyFixture::WaitShape(const std::string& shape) {
+  return WaitUntil([&] { return Shape() == shape; });
+}
+
+HWND BuddyFixture::RightClickItem(const std::string& text, DWORD popupWaitMs) {
+  std::vector<TreeItem> items = Items();
+  POINT at;
+  if (text.empty()) {
+    RECT last = ItemRect(tree_, items.back().handle);
+    at = {(last.left + last.right) / 2, last.bottom + 20};
+  } else {
+    const TreeItem* item = FindItem(items, text);
+    if (!item)
+      return nullptr;
+    // Near the label's start: a long one runs past the tree's edge.
+    RECT r = ItemRect(tree_, item->handle);
+    at = {r.left + std::min(10L, (r.right - r.left) / 2), (r.top + r.bottom) / 2};
+  }
+  if (!RightClick(tree_, at))
+    return nullptr;
+  return WaitPopupMenuWindow(Pid(), popupWaitMs);
+}
+
+void BuddyFixture::Choose(HWND popup, int n) {
+  HMENU menu = PopupMenu(popup);
+  auto highlighted = [&] {
+    int state = MenuItemState(popup, menu, UINT(n - 1), MF_BYPOSITION);
+    return state != -1 && (state & MF_HILITE);
+  };
+  // One Down at a time, each seen taken: the entry is chosen once it is the highlighted one.
+  for (int i = 0; i < 2 * n && !highlighted(); ++i)
+    PressKey(nullptr, VK_DOWN);
+  ASSERT_TRUE(highlighted()) << "entry " << n;
+  PressKey(nullptr, VK_RETURN);
+}
+
+void BuddyFixture::Command(const std::string& item, int n) {
+  HWND popup = RightClickItem(item);
+  ASSERT_NE(popup, nullptr) << item;
+  Choose(popup, n);
+}
+
+HWND BuddyFixture::DropMainMenu() {
+  HWND button = dialer_.Item(kMenuButton);
+  RECT r;
+  GetClientRect(button, &r);
+  Click(button, POINT{r.right - 4, (r.top + r.bottom) / 2});
+  return WaitPopupMenuWindow(Pid());
+}
+
+void BuddyFixture::TypeInto(HWND dialog, int id, const std::string& text) {
+  HWND field = FindControl(dialog, id);
+  ASSERT_TRUE(Focus(field));
+  Send(field, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(PressKey(field, VK_DELETE));
+  if (!text.empty())
+    ASSERT_TRUE(Type(field, text));
+}
+
+void BuddyFixture::ClickButton(HWND dialog, int id) {
+  ASSERT_TRUE(Click(FindControl(dialog, id)));
+}
+
+Box BuddyFixture::Answer(int button) {
+  Box seen;
+  EXPECT_TRUE(AnswerBox(Pid(), button, seen)) << "no message box";
+  return seen;
+}

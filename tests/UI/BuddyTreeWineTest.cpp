@@ -1,0 +1,229 @@
+// The buddy tree of the real dialer against the test servers: what it shows, its popup menu,
+// calls from it, deletes and a failed fetch.
+#include "BuddyFixture.h"
+
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using namespace buddy_driver;
+using namespace dialer_session;
+using namespace ui_driver;
+
+constexpr char kSuite[] = "BuddyTree";
+
+// The server's calls to a number, by id.
+std::set<std::string> CallsTo(const std::string& number) {
+  std::set<std::string> ids;
+  std::string calls = StatusField(ServerControl("status"), "calls") + ",";
+  for (size_t at = 0, comma; (comma = calls.find(',', at)) != std::string::npos; at = comma + 1) {
+    std::string entry = calls.substr(at, comma - at);  // id:dir:number:state
+    size_t c1 = entry.find(':'), c2 = entry.find(':', c1 + 1), c3 = entry.find(':', c2 + 1);
+    if (c3 != std::string::npos && entry.substr(c2 + 1, c3 - c2 - 1) == number)
+      ids.insert(entry.substr(0, c1));
+  }
+  return ids;
+}
+
+class BuddyTreeTest : public BuddyFixture {};
+
+// Groups in service order, each contact under the last group of its exact name or else the
+// first; values and images name the store entries; the popup offers what each item allows.
+TEST_F(BuddyTreeTest, ShowsContactsUnderTheirGroupsAndOffersTheirCommands) {
+  StartSignedIn("tree", {"Friends", "Work", "work", "Work"},
+                {"Ann,1002,Work,600,,,1", "Bo,1003,work,,,,0", "Cy,,Nowhere,,,,0",
+                 "Di,,WORK,,,,0"});
+  EXPECT_EQ(Shape(), "Friends[Cy,Di] Work[] work[Bo] Work[Ann]");
+  const std::vector<std::pair<std::string, long>> values = {
+      {"Friends", 10000}, {"Cy", 3}, {"Di", 4}, {"Work", 10001}, {"work", 10002}, {"Bo", 2},
+      {"Work", 10003},    {"Ann", 1}};
+  std::vector<TreeItem> items = Items();
+  ASSERT_EQ(items.size(), values.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].text);
+    EXPECT_EQ(items[i].text, values[i].first);
+    EXPECT_EQ(items[i].value, values[i].second);
+    const bool group = items[i].level == 0;
+    EXPECT_EQ(items[i].image, group ? 0 : 2);
+    EXPECT_EQ(items[i].selectedImage, group ? 1 : 3);
+  }
+
+  HWND popup = RightClickItem("Ann");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(FindItem(Items(), "Ann")->selected);
+  HMENU menu = PopupMenu(popup);
+  for (UINT id : {32772u, 32769u, 32773u, 32770u, 32771u})
+    EXPECT_NE(MenuItemState(popup, menu, id), -1) << id;
+  EXPECT_EQ(MenuItemState(popup, menu, 32774), -1) << "Add Group on a contact";
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "tree-contact-menu");
+  PressKey(nullptr, VK_ESCAPE);
+
+  popup = RightClickItem("work");
+  ASSERT_NE(popup, nullptr);
+  menu = PopupMenu(popup);
+  for (UINT id : {32774u, 32773u, 32770u, 32771u})
+    EXPECT_NE(MenuItemState(popup, menu, id), -1) << id;
+  for (UINT id : {32772u, 32769u})
+    EXPECT_EQ(MenuItemState(popup, menu, id), -1) << id << " on a group";
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "tree-group-menu");
+  PressKey(nullptr, VK_ESCAPE);
+  ASSERT_TRUE(WaitUntil([&] { return FindTopWindow(Pid(), nullptr, "#32768") == nullptr; }));
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "tree-selection");
+
+  // Empty space: the selection goes, and no menu comes.
+  EXPECT_EQ(RightClickItem("", 2000), nullptr);
+  for (const TreeItem& item : Items())
+    EXPECT_FALSE(item.selected) << item.text;
+}
+
+// Call dials the default number without its international prefix, "~", letters or anything
+// that could reach the server part; Connect dials the account. Neither covers a call that is up.
+TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
+  StartSignedIn("calls", {"G"},
+                {"Intl,,G,011600,,,1", "Zero,,G,,00601,,2", "Single,,G,,,0600,3",
+                 "Odd,,G,~60~0@other/x,,,1", "Letters,,G,6A0B0,,,1", "None,,G,555,,,0",
+                 "Acc,600,G,,,,0", "NoAcc,,G,5,,,1"});
+  struct Case {
+    const char* contact;
+    int entry;
+    const char* number;
+  };
+  const Case cases[] = {{"Intl", contact_menu::kCall, "600"},
+                        {"Zero", contact_menu::kCall, "601"},
+                        {"Single", contact_menu::kCall, "0600"},
+                        {"Odd", contact_menu::kCall, "600"},
+                        {"Letters", contact_menu::kCall, "600"},
+                        {"Acc", contact_menu::kConnect, "600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contact);
+    std::set<std::string> before = CallsTo(c.number);
+    Command(c.contact, c.entry);
+    std::string id;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const std::string& call : CallsTo(c.number))
+        if (!before.count(call))
+          id = call;
+      return !id.empty();
+    }));
+    EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), c.number);
+    if (std::string(c.contact) == "Intl") {
+      // Up or still ringing, a call is not covered by another.
+      std::set<std::string> calls601 = CallsTo("601");
+      Command("Zero", contact_menu::kCall);
+      Command("Acc", contact_menu::kConnect);
+      Settle();
+      EXPECT_EQ(CallsTo("601"), calls601);
+      SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "call-from-tree");
+    }
+    Click(dialer_.Item(IDC_CLEAR));
+    EXPECT_TRUE(dialer_.WaitIdle());
+  }
+
+  for (auto [contact, entry, text] :
+       {std::make_tuple("None", contact_menu::kCall, "No default number found for this contact."),
+        std::make_tuple("NoAcc", contact_menu::kConnect,
+                        "No account number found for this contact.")}) {
+    SCOPED_TRACE(contact);
+    Command(contact, entry);
+    Box box = Answer();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, text);
+    EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
+  }
+}
+
+// Deleting asks first; the tree then shows what the service holds. Without groups the tree
+// shows "Friends", which the service is never told of; a fetch that fails says so.
+TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
+  StartSignedIn("delete", {"Solo", "Other"},
+                {"Ann,,Solo,1,,,1", "Bo,,Other,1,,,1", "Cy,,Other,1,,,1"});
+  ASSERT_EQ(Shape(), "Solo[Ann] Other[Bo,Cy]");
+  Requests(Base(), true);
+
+  Command("Bo", contact_menu::kDelete);
+  Box box = Answer(IDNO);
+  EXPECT_EQ(box.caption, "Confirm Deletion");
+  EXPECT_EQ(box.text, "Are you sure you want to delete 'Bo' from your buddy list?");
+  Settle();
+  EXPECT_TRUE(Requests(Base()).empty());
+
+  Command("Bo", contact_menu::kDelete);
+  Answer(IDYES);
+  EXPECT_TRUE(WaitShape("Solo[Ann] Other[Cy]"));
+
+  Command("Other", group_menu::kDelete);
+  box = Answer(IDYES);
+  EXPECT_EQ(box.text, "Deleting 'Other' group would delete all buddies in the group.\n"
+                      "Do you want to continue?");
+  EXPECT_TRUE(WaitShape("Solo[Ann]"));
+  Command("Solo", group_menu::kDelete);
+  Answer(IDYES);
+  EXPECT_TRUE(WaitShape("Friends[]"));
+  for (const std::string& r : Requests(Base()))
+    EXPECT_EQ(r.find("addgro"), std::string::npos) << r;
+  EXPECT_EQ(Dump(Base()), std::vector<std::string>{});
+
+  ASSERT_TRUE(SetLists(Base(), {"Solo"}, {"Ann,,Solo,1,,,1", "Bo,,Solo,1,,,1"}));
+  // A refresh by a rename that changes nothing on the service would not fetch: delete one.
+  Command("Friends", group_menu::kDelete);
+  Answer(IDYES);
+  Answer();  // the service has no such group
+  EXPECT_TRUE(WaitShape("Solo[Ann,Bo]"));
+
+  // The service gone: the delete fails, and so does the fetch after it.
+  const int port = dialer_.Web().Port();
+  dialer_.Web().Stop();
+  Command("Bo", contact_menu::kDelete);
+  Answer(IDYES);
+  box = Answer();
+  EXPECT_EQ(box.caption, "Error");
+  EXPECT_EQ(box.text, "Error while deleting a contact!");
+  box = Answer();
+  EXPECT_EQ(box.caption, "Warning");
+  EXPECT_EQ(box.text, "Failed to access the Web Server while intializing the buddy list");
+  EXPECT_TRUE(WaitShape("Buddy list not available[]"));
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "fetch-failed");
+  EXPECT_EQ(RightClickItem("Buddy list not available", 2000), nullptr);
+  ASSERT_TRUE(dialer_.Web().Start(port));
+}
+
+// Figures, not a check: the tree of 50 contacts in 50 groups (short names: the list
+// replies are read up to 1000 and 500 bytes).
+TEST_F(BuddyTreeTest, FiftyContactsInFiftyGroups) {
+  std::vector<std::string> groups, contacts;
+  for (int i = 0; i < 50; ++i) {
+    groups.push_back("G" + std::to_string(i));
+    contacts.push_back("C" + std::to_string(i) + ",,G" + std::to_string(49 - i) + ",5,,,1");
+  }
+  StartSignedIn("fifty", groups, contacts);
+  ASSERT_TRUE(WaitUntil([&] { return Items().size() == 100; }));
+  // A delete refetches both lists and rebuilds all items: timed from the confirmation gone
+  // to the tree holding them again, against the same three requests alone.
+  Command("C49", contact_menu::kDelete);  // under the first group, in sight
+  Answer(IDYES);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return Send(Tree(), TVM_GETCOUNT) == 99; }));
+  CaptureClient(Tree());
+  double refresh = std::chrono::duration<double, std::milli>(
+                       std::chrono::steady_clock::now() - start).count();
+  start = std::chrono::steady_clock::now();
+  for (const char* op : {"del&usrconid=0", "get", "getgro"})
+    HttpGet(Base() + "contact_phone.php?acc=1001&con=" + op);
+  double requests = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - start).count();
+  // Under Wine the private bytes are read as the commit charge.
+  PROCESS_MEMORY_COUNTERS memory = {};
+  GetProcessMemoryInfo(dialer_.Program().Handle(), &memory, sizeof memory);
+  std::printf("[figures] 50 contacts in 50 groups: refresh after a delete %.0f ms (the same "
+              "three requests alone %.0f ms); dialer commit %.1f MiB, working set %.1f MiB\n",
+              refresh, requests, memory.PagefileUsage / (1024.0 * 1024.0),
+              memory.WorkingSetSize / (1024.0 * 1024.0));
+  SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "fifty-groups");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The ways out of the real dialer, idle and during a call, taken from outside as a user
+// would: the program ends by itself with the way's exit code, a call is hung up at the server,
+// and the levels, mute states and recent numbers are kept.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+
+#include "DialerSession.h"
+#include "test_signal.h"
+
+namespace {
+
+using namespace dialer_session;
+using namespace ui_driver;
+
+struct WayOut {
+  const char* name;
+  bool (*take)(DialerSession&);
+  DWORD exitCode;
+};
+
+const WayOut kWays[] = {
+    {"CloseButton", [](DialerSession& d) { return d.Click(IDC_CLOSE_APP); }, IDC_CLOSE_APP},
+    {"AltF4", [](DialerSession& d) { return PressAltKey(d.Main(), VK_F4); }, 0},
+    // What the taskbar's Close sends: the message itself is the way out.
+    {"SystemClose",
+     [](DialerSession& d) { return PostMessageA(d.Main(), WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; },
+     0},
+};
+
+struct Case {
+  WayOut way;
+  bool inCall;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.way.name << (c.inCall ? " in a call" : " idle");
+}
+
+void WriteFile(const std::string& path, const char* text) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+}
+
+class WaysOut : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dialer_.Prepare("ways-out")) << dialer_.Web().Error();
+    dialer_.WritePhoneIni();
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    current_ = std::string(temp) + "quillora-ways-out";
+    CreateDirectoryA(current_.c_str(), nullptr);
+  }
+
+  void TearDown() override {
+    DeleteFileA((current_ + "\\search.htm").c_str());
+    RemoveDirectoryA(current_.c_str());
+  }
+
+  // Unix standard error of everything under the test since it began.
+  std::string StderrSinceStart() const {
+    return ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
+  }
+
+  DialerSession dialer_;
+  std::string current_;  // the dialer's current folder, not its program folder
+  size_t stderrStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+};
+
+// "search.htm" goes from the program's folder, never from the current one.
+TEST_P(WaysOut, EndsHangsUpAndSaves) {
+  const Case& c = GetParam();
+  const std::string programPage = dialer_.Folder() + "\\search.htm";
+  const std::string currentPage = current_ + "\\search.htm";
+  WriteFile(programPage, "<html></html>");
+  WriteFile(currentPage, "<html></html>");
+  ASSERT_NE(dialer_.Start({}, current_), nullptr);
+  ASSERT_TRUE(dialer_.SignIn());
+  HWND mute = dialer_.Item(IDC_MUTE_MIC);
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_MIC));
+  ASSERT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_CHECKED; }));
+  std::string id;
+  if (c.inCall) {
+    ASSERT_TRUE(dialer_.Dial("600"));
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+    ASSERT_TRUE(dialer_.WaitText(IDC_CALL_TIME, "00:01"));
+    id = CallIdOf("600");
+    ASSERT_FALSE(id.empty());
+  }
+
+  ASSERT_TRUE(c.way.take(dialer_));
+  DWORD code = 99;
+  ASSERT_TRUE(dialer_.Program().WaitExit(kWait, &code)) << "the dialer did not end";
+  EXPECT_EQ(code, c.way.exitCode);
+
+  if (c.inCall) {
+    EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
+    // The recent number is the number alone: no account, PIN or server.
+    char call0[64] = {};
+    const std::string ini = dialer_.Folder() + "\\Phone.ini";
+    GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
+    EXPECT_STREQ(call0, "600");
+  }
+  // The engine's processing thread was stopped and joined, not cut off by the exit.
+  EXPECT_EQ(StderrSinceStart().find("processing thread did not stop in time"), std::string::npos);
+  EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
+
+  // The levels and mute states are kept for the next run. (The levels given back to the
+  // mixer cannot be read from here: Wine keeps a process's mixer levels to itself.)
+  EXPECT_EQ(RegNumber(kVolumeKey, "MIC_MUTE"), 1);
+  EXPECT_EQ(RegNumber(kVolumeKey, "MICVOLUME"), 0);
+  EXPECT_EQ(RegNumber(kVolumeKey, "SPK_MUTE"), 0);
+  EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
+  EXPECT_FALSE(FileExists(programPage));
+  EXPECT_TRUE(FileExists(currentPage));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByState, WaysOut,
+    ::testing::Values(Case{kWays[0], false}, Case{kWays[1], false}, Case{kWays[2], false},
+                      Case{kWays[0], true}, Case{kWays[1], true}, Case{kWays[2], true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return std::string(info.param.way.name) + (info.param.inCall ? "InACall" : "Idle");
+    });
+
+}  // namespace
