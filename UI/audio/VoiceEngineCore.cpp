@@ -36,18 +36,18 @@ VoiceEngineCore::VoiceEngineCore(VoiceLevelControl* levels)
     : m_levels(levels), m_speakerLevel(kInitialSpeakerLevel), m_micLevel(kInitialMicLevel) {}
 
 int VoiceEngineCore::VE_Init() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_initialised = true;
   return 0;
 }
 
 void VoiceEngineCore::VE_SetNetworkStatus(int status) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_networkStatus = status;
 }
 
 int VoiceEngineCore::VE_CreateChannel() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!m_initialised || m_channelCreated)
     return -1;  // one channel only
   m_channelCreated = true;
@@ -66,7 +66,7 @@ int VoiceEngineCore::VE_GetNofCodecs() {
 }
 
 int VoiceEngineCore::VE_SetSendCodec(int ch, const VoiceCodecRecord& codec) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!ValidChannel(ch))
     return -1;
   const VoiceCodecRecord* known = FindCodec(codec);
@@ -81,92 +81,101 @@ int VoiceEngineCore::VE_SetSendCodec(int ch, const VoiceCodecRecord& codec) {
 }
 
 void VoiceEngineCore::VE_StartPlayout(int ch) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (ValidChannel(ch))
     m_playing = true;
 }
 
 void VoiceEngineCore::VE_StartSend(int ch) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (ValidChannel(ch) && m_haveSendCodec)
     m_sending = true;
 }
 
 void VoiceEngineCore::VE_StopPlayout(int ch) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (ValidChannel(ch))
     m_playing = false;
 }
 
 void VoiceEngineCore::VE_StopSend(int ch) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (ValidChannel(ch))
     m_sending = false;
 }
 
 // A level already in force is not written again, so that restoring a level read earlier
-// leaves the system's finer-grained value exactly as it was.
+// leaves the system's finer-grained value exactly as it was. The system's controls are asked
+// outside the lock: while they work the system may deliver messages sent to the caller's
+// windows (Wine does), and a handler that asks for a level again must not wait on a lock its
+// own thread holds.
 void VoiceEngineCore::VE_SetSpeakerVolume(unsigned level) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
   level = Clamp(level);
-  m_speakerLevel = level;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_speakerLevel = level;
+  }
   unsigned current = 0;
   if (m_levels && !(m_levels->GetSpeakerLevel(current) && current == level))
     m_levels->SetSpeakerLevel(level);
 }
 
 unsigned VoiceEngineCore::VE_GetSpeakerVolume() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
   unsigned level = 0;
-  if (m_levels && m_levels->GetSpeakerLevel(level))
+  const bool read = m_levels && m_levels->GetSpeakerLevel(level);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (read)
     m_speakerLevel = Clamp(level);
   return m_speakerLevel;
 }
 
 void VoiceEngineCore::VE_SetMicVolume(unsigned level) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
   level = Clamp(level);
-  m_micLevel = level;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_micLevel = level;
+  }
   unsigned current = 0;
   if (m_levels && !(m_levels->GetMicLevel(current) && current == level))
     m_levels->SetMicLevel(level);
 }
 
 unsigned VoiceEngineCore::VE_GetMicVolume() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
   unsigned level = 0;
-  if (m_levels && m_levels->GetMicLevel(level))
+  const bool read = m_levels && m_levels->GetMicLevel(level);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (read)
     m_micLevel = Clamp(level);
   return m_micLevel;
 }
 
 void VoiceEngineCore::VE_SetAGCStatus(int enable) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_agc = enable != 0;
 }
 
 bool VoiceEngineCore::IsSending() const {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_sending;
 }
 
 bool VoiceEngineCore::IsPlaying() const {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_playing;
 }
 
 bool VoiceEngineCore::AgcEnabled() const {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_agc;
 }
 
 int VoiceEngineCore::NetworkStatus() const {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_networkStatus;
 }
 
 bool VoiceEngineCore::SendCodec(VoiceCodecRecord& codec) const {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (m_haveSendCodec)
     codec = m_sendCodec;
   return m_haveSendCodec;

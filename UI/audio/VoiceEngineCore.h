@@ -16,9 +16,7 @@ public:
 
 // The engine itself, free of any platform: one channel, a fixed codec list ("PCMU",
 // "PCMA", "G729"), and levels passed to a VoiceLevelControl when there is one.
-// Stop calls may come from the call engine's thread, so the state has a lock. It is
-// recursive: the level calls under it wait in WinMM, which delivers messages sent to the
-// waiting thread, and a window handler run that way may ask for a level again.
+// Stop calls may come from the call engine's thread, so the state has a lock.
 class VoiceEngineCore : public VoiceEngine {
 public:
   static constexpr unsigned kMaxLevel = 255;
@@ -53,7 +51,7 @@ private:
   bool ValidChannel(int ch) const { return m_channelCreated && ch == 0; }
 
   VoiceLevelControl* m_levels;
-  mutable std::recursive_mutex m_lock;
+  mutable std::mutex m_lock;
   bool m_initialised = false;
   bool m_channelCreated = false;
   bool m_sending = false;

@@ -1,11 +1,12 @@
-# The walk through the dialer that tools/run-dialer makes without a display (signing in with
-# the demo account, a call to the echo number, screenshots), and a check that runs it the
-# same way: its own run folder, Wine prefix and virtual display, the two test servers.
+# The walk through the dialer that tools/run-dialer makes without a display (the wizard at the
+# first start, signing in with the demo account, a call to the echo number, every window of
+# the main window, screenshots), and a check that runs it the same way: its own run folder,
+# Wine prefix and virtual display, the two test servers.
 if(TARGET quilloraMain AND TARGET ui_driver)
   add_executable(dialer_walkthrough ${CMAKE_SOURCE_DIR}/tools/run_dialer/walkthrough.cpp)
   target_include_directories(dialer_walkthrough PRIVATE ${CMAKE_SOURCE_DIR}/UI/res
                              ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(dialer_walkthrough PRIVATE ui_driver psapi)
+  target_link_libraries(dialer_walkthrough PRIVATE dialer_tour ui_driver psapi)
   add_dependencies(dialer_walkthrough quilloraMain)
 
   add_test(NAME run_dialer_headless

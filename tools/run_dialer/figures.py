@@ -3,7 +3,7 @@
 (a measurement, not a test: it asserts nothing).
 
   figures.py [--build build/win64] [--run-dir build/run-dialer/figures] [--runs 3]
-             [--idle-seconds 30]
+             [--idle-seconds 30] [--cycles 10]
 
 Each run starts the walkthrough driver (tools/run_dialer/walkthrough.cpp) on a private
 virtual display; the driver starts the dialer, signs in with the demo account and pauses.
@@ -21,6 +21,12 @@ During the pause of the last run, the dialer's Wine process is read from /proc:
                            module's image, Windows private memory, Wine's Unix side) through
                            the driver's list of the dialer's memory regions; beside it the
                            driver's own: what Wine costs any process
+Then the last run calls the echo number, opens and closes every window of the main window
+once (the driver's table of them, dialer_tour.cpp: what Wine makes only once is made then)
+and pauses; then opens and closes each window --cycles times in a row and pauses again:
+  every window N times     private memory and the GDI and USER objects (counted by the
+                           driver) after the first round and after the N more, and the
+                           objects each window changed over its N
 """
 
 import argparse
@@ -137,14 +143,29 @@ def resolve_starts(thread_lines, exe):
     return resolved
 
 
-def next_line(lines, prefix):
+def next_line(lines, prefix, seen):
+    """The driver's next line starting with prefix; every line read goes into seen."""
     for line in lines:
+        seen.append(line)
         if line.startswith("walkthrough: " + prefix):
             return line[len("walkthrough: "):]
     raise Failure("the walkthrough ended early (see walkthrough.log)")
 
 
-def one_run(service, exe, walkthrough, idle_seconds, measure):
+def objects_of(line):
+    """{"gdi": n, "user": n} from a line such as "WARMED gdi=120 user=14"."""
+    return {k: int(v) for k, v in (f.split("=") for f in line.split()[1:])}
+
+
+def go_on(proc):
+    proc.stdin.write(b"\n")
+    proc.stdin.flush()
+
+
+def one_run(service, exe, walkthrough, idle_seconds, cycles):
+    """cycles: 0 for a run that measures only the times; otherwise also the idle dialer and
+    every window opened and closed that many times."""
+    measure = cycles > 0
     shots = os.path.join(service.run_dir, "screenshots")
     os.makedirs(shots, exist_ok=True)
     env = dict(os.environ)
@@ -153,14 +174,16 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
     started = time.monotonic()
     proc = service.wine(walkthrough, "--dialer", windows_path(exe), "--account", DEMO_ACCOUNT,
                         "--pin", DEMO_PIN, "--number", "600", "--seconds", "1",
-                        "--shots", windows_path(shots), "--pause-signed-in", env=env,
+                        "--shots", windows_path(shots), "--pause-signed-in",
+                        "--cycles", str(cycles), env=env,
                         stdout=output.sink, stdin=subprocess.PIPE)
-    lines = output.lines(proc, 10 * WAIT_SECONDS)
-    shown = next_line(lines, "sign-in window shown")
+    lines = output.lines(proc, 10 * WAIT_SECONDS + cycles * WAIT_SECONDS)
+    seen = []
+    shown = next_line(lines, "sign-in window shown", seen)
     cold_ms = (time.monotonic() - started) * 1000
     warm_ms = float(shown.split()[3])
-    login_ms = float(next_line(lines, "signed in").split()[2])
-    next_line(lines, "SIGNED-IN")
+    login_ms = float(next_line(lines, "signed in", seen).split()[2])
+    next_line(lines, "SIGNED-IN", seen)
     result = {"cold": cold_ms, "warm": warm_ms, "login": login_ms}
     if measure:
         pid = wine_pid(service.run_dir, "quilloraMain.exe")
@@ -185,10 +208,16 @@ def one_run(service, exe, walkthrough, idle_seconds, measure):
         with open(f"/proc/{pid}/status") as f:
             result["status"] = {k: v.strip() for k, v in (l.split(":", 1) for l in f)
                                 if k in ("VmRSS", "RssAnon", "RssFile", "Threads")}
-    proc.stdin.write(b"\n")
-    proc.stdin.flush()
-    rest = list(lines)
+    go_on(proc)
+    if measure:
+        pid = wine_pid(service.run_dir, "quilloraMain.exe")
+        for label in ("WARMED", "CYCLED"):
+            line = next_line(lines, label, seen)
+            result[label] = {"memory": sum(m[3] for m in private_mappings(pid)), **objects_of(line)}
+            go_on(proc)
+    rest = seen + list(lines)
     said = [l[len("walkthrough: "):] for l in rest if l.startswith("walkthrough: ")]
+    result["windows"] = [l[len("WINDOW "):] for l in said if l.startswith("WINDOW ")]
     result["windows_threads"] = resolve_starts([l for l in said if l.startswith("THREAD")], exe)
     result["regions"] = regions_of(said)
     if proc.wait() != 0:
@@ -202,6 +231,7 @@ def main():
     parser.add_argument("--run-dir", default=os.path.join(ROOT, "build", "run-dialer", "figures"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--idle-seconds", type=float, default=30)
+    parser.add_argument("--cycles", type=int, default=10)
     args = parser.parse_args()
     stop_on_signals()
     try:
@@ -214,7 +244,7 @@ def main():
             for i in range(args.runs):
                 service.end_wine()  # each run starts Wine afresh
                 runs.append(one_run(service, exe, walkthrough, args.idle_seconds,
-                                    i == args.runs - 1))
+                                    args.cycles if i == args.runs - 1 else 0))
     except Failure as e:
         print(f"figures: {e}")
         return 1
@@ -253,6 +283,16 @@ def report(runs, args):
     driver_total = sum(m[3] for m in last["driver_memory"])
     print(f"  for comparison, the driver (a small console program under Wine): "
           f"{driver_total / 1024:.1f} MB")
+    warm, cycled = last["WARMED"], last["CYCLED"]
+    print(f"every window of the main window opened and closed {args.cycles} times, after a "
+          f"first round:")
+    for key, unit, scale in (("memory", "memory (MB)", 1024), ("gdi", "GDI objects", 1),
+                             ("user", "USER objects", 1)):
+        print(f"  {unit:12s} after the first round {warm[key] / scale:8.1f}, after "
+              f"{args.cycles} more {cycled[key] / scale:8.1f} "
+              f"({(cycled[key] - warm[key]) / scale:+.1f})")
+    for line in last["windows"]:
+        print(f"  {line}")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -4,9 +4,10 @@ builds first, then runs this).
 
 With a DISPLAY the dialer's window opens there and this waits until the dialer exits or
 Ctrl-C. Without one the dialer runs on a private virtual display and a driver program
-walks through it: signs in with the demo account, calls the echo number for a few
-seconds, hangs up and closes it, saving a screenshot of the sign-in window, the signed-in
-main window and the call. Either way every server and Wine process started is ended.
+walks through it: starts it as at its first start (the tuning wizard's pages), signs in
+with the demo account, calls the echo number for a few seconds, hangs up, opens and closes
+every window of the main window and closes it, saving a screenshot of each window and page.
+Either way every server and Wine process started is ended.
 
   run_dialer.py [--build build/win64] [--run-dir build/run-dialer/<display|headless>]
 """
@@ -20,7 +21,6 @@ import sys
 from local_service import (DEMO_ACCOUNT, DEMO_PIN, ROOT, WAIT_SECONDS, Failure, LocalService,
                            OutputFile, Stop, stop_on_signals, windows_path)
 
-SHOTS = ("sign-in.png", "signed-in.png", "call.png")
 ECHO_NUMBER = "600"
 CALL_SECONDS = 3
 
@@ -80,17 +80,17 @@ def run_headless(service, exe, build):
     walkthrough = built(build, "dialer_walkthrough.exe")
     shots = os.path.join(service.run_dir, "screenshots")
     os.makedirs(shots, exist_ok=True)
-    for name in SHOTS:
-        if os.path.exists(os.path.join(shots, name)):
-            os.remove(os.path.join(shots, name))
-    say("no DISPLAY: signing in and calling the echo number on a private virtual display")
+    for old in glob.glob(os.path.join(shots, "*.png")):
+        os.remove(old)
+    say("no DISPLAY: walking through the dialer on a private virtual display")
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     output = OutputFile(os.path.join(service.run_dir, "walkthrough.log"))
     driver = service.wine(walkthrough, "--dialer", windows_path(exe),
                           "--account", DEMO_ACCOUNT, "--pin", DEMO_PIN,
                           "--number", ECHO_NUMBER, "--seconds", str(CALL_SECONDS),
-                          "--shots", windows_path(shots), env=env, stdout=output.sink)
+                          "--shots", windows_path(shots), "--first-start", env=env,
+                          stdout=output.sink)
     # The driver's own lines; the dialer's output (its engine's trace) stays in the log.
     for line in output.lines(driver, 10 * WAIT_SECONDS):
         if line.startswith("walkthrough: "):
@@ -98,16 +98,14 @@ def run_headless(service, exe, build):
     status = driver.wait()
     # Ended first: Wine writes the prefix's registry to user.reg when its server ends.
     service.close()
-    missing = [n for n in SHOTS if not os.path.isfile(os.path.join(shots, n))]
     leaks = files_holding_pin(service.run_dir)
-    for name in SHOTS:
-        if name not in missing:
-            say(f"screenshot: {os.path.join(shots, name)}")
+    for path in sorted(glob.glob(os.path.join(shots, "*.png")), key=os.path.getmtime):
+        say(f"screenshot: {path}")
     print_demo(service, False)
     if leaks:
         say(f"the PIN appears in {', '.join(leaks)}")
-    if status != 0 or missing or leaks:
-        say(f"the walkthrough failed (status {status}, missing {', '.join(missing) or 'none'})")
+    if status != 0 or leaks:
+        say(f"the walkthrough failed (status {status})")
         return 1
     return 0
 

@@ -1,16 +1,21 @@
-// dialer_walkthrough: what tools/run-dialer does without a display. Starts the dialer,
-// signs in, calls a number for a few seconds, hangs up and closes the dialer through its
-// own Close button, saving a screenshot of the sign-in window, the signed-in main window
-// and the call, and printing how long the dialer took to show its sign-in window and to
-// sign in.
+// dialer_walkthrough: what tools/run-dialer does without a display. Starts the dialer
+// (with --first-start as at its first start, so that the tuning wizard comes first), signs
+// in, calls a number for a few seconds and hangs up, opens and closes every window of the
+// main window, and closes the dialer through its own Close button. It saves a screenshot of
+// each window and page, and prints how long the dialer took to show its sign-in window and
+// to sign in. Each step of the walk is a row of kSteps; each window a row of dialer_tour's
+// table.
 //
 //   dialer_walkthrough --dialer EXE --account A --pin P --number N --seconds S --shots DIR
-//                      [--pause-signed-in]
+//                      [--first-start] [--pause-signed-in] [--cycles N]
 //
 // --pause-signed-in: once signed in, prints "SIGNED-IN", waits for a line on standard input
 // (the figures script measures the idle dialer meanwhile), prints each of the dialer's
 // threads with its start address and processor time over the pause, and its committed
 // memory regions, and goes on.
+// --cycles N: after the walk through the windows (which warms them up), prints "WARMED" with
+// the dialer's GDI and USER objects and waits for a line; then opens and closes each window
+// N times, printing what each changed ("WINDOW"), and does the same as before with "CYCLED".
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "dialer_tour.h"
 #include "resource.h"
 #include "ui_driver.h"
 #include "whole_number.h"
@@ -39,6 +45,8 @@ namespace {
 struct Options {
   std::string dialer, account, pin, number, shots;
   int seconds = 3;
+  int cycles = 0;
+  bool firstStart = false;
   bool pause = false;
 };
 
@@ -54,8 +62,10 @@ __attribute__((format(gnu_printf, 1, 2))) void Say(const char* format, ...) {
   va_end(args);
 }
 
+const char* g_step = "start";  // the step of the walk under way, named in a failure
+
 [[noreturn]] void Fail(const std::string& what, DWORD pid = 0) {
-  Say("%s", what.c_str());
+  Say("%s: %s", g_step, what.c_str());
   // What the dialer shows instead, e.g. a message box.
   for (HWND top : pid ? TopWindows(pid) : std::vector<HWND>{}) {
     Say("  window \"%s\"", TryText(top).value_or("").c_str());
@@ -76,11 +86,13 @@ bool Parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     if (a == "--pause-signed-in") o.pause = true;
+    else if (a == "--first-start") o.firstStart = true;
     else if (a == "--dialer" && hasValue) o.dialer = argv[++i];
     else if (a == "--account" && hasValue) o.account = argv[++i];
     else if (a == "--pin" && hasValue) o.pin = argv[++i];
     else if (a == "--number" && hasValue) o.number = argv[++i];
     else if (a == "--seconds" && hasValue) o.seconds = std::atoi(argv[++i]);
+    else if (a == "--cycles" && hasValue) o.cycles = std::atoi(argv[++i]);
     else if (a == "--shots" && hasValue) o.shots = argv[++i];
     else return false;
   }
@@ -99,11 +111,6 @@ bool TypeInto(HWND field, const std::string& text) {
 bool IsAmount(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
          std::isdigit(static_cast<unsigned char>(text[0]));
-}
-
-void Shot(HWND window, const Options& o, const char* name, DWORD pid) {
-  const std::string path = o.shots + "\\" + name;
-  if (!SavePng(CaptureWindow(window), path)) Fail("could not save " + path, pid);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -205,87 +212,188 @@ void PauseSignedIn(const Program& dialer) {
   PrintRegions(dialer.Handle());
 }
 
-}  // namespace
+// ---- The walk
 
-int Walk(int argc, char** argv) {
+struct Walk {
   Options o;
-  if (!Parse(argc, argv, o)) {
-    std::printf("usage: dialer_walkthrough --dialer EXE --account A --pin P --number N "
-                "--seconds S --shots DIR [--pause-signed-in]\n");
-    return 2;
-  }
   Program dialer;
-  const ULONGLONG started = GetTickCount64();
-  if (!dialer.Start(o.dialer)) Fail("could not start " + o.dialer);
-  const DWORD pid = dialer.Id();
+  DWORD pid = 0;
+  HWND main = nullptr;
+  ULONGLONG started = 0;
+  dialer_tour::Dialer Tour() const { return {pid, main}; }
+  [[noreturn]] void Fail(const std::string& what) const { ::Fail(what, pid); }
+  void Shot(HWND window, const std::string& name) const {
+    const std::string path = o.shots + "\\" + name + ".png";
+    if (!SavePng(CaptureWindow(window), path)) Fail("could not save " + path);
+  }
+  HWND Item(int id) const {
+    HWND item = WaitControl(main, id);
+    if (!item) Fail("the main window lacks item " + std::to_string(id));
+    return item;
+  }
+};
 
-  HWND login = dialer.WaitWindow("Login");
-  if (!login) Fail("no sign-in window", pid);
-  Say("sign-in window shown %.0f ms after the start", Ms(started));
+void Pause(const Walk& w, const char* label) {
+  const GuiObjects objects = w.dialer.Objects();
+  Say("%s gdi=%ld user=%ld", label, objects.gdi, objects.user);
+  char line[64];
+  std::fgets(line, sizeof line, stdin);
+}
+
+void Start(Walk& w) {
+  if (w.o.firstStart) {
+    // As a new installation leaves it: the dialer runs the tuning wizard first.
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\CorvaneApp", "Run", REG_SZ, "0", 2);
+  }
+  w.started = GetTickCount64();
+  if (!w.dialer.Start(w.o.dialer)) w.Fail("could not start " + w.o.dialer);
+  w.pid = w.dialer.Id();
+}
+
+void FirstStartWizard(Walk& w) {
+  if (!w.o.firstStart) return;
+  HWND sheet = dialer_tour::WaitWizard(w.pid);
+  if (!sheet) w.Fail("no tuning wizard at the first start");
+  int page = 0;
+  std::string failed;
+  if (!dialer_tour::WalkWizard(sheet, [&](HWND s, const char* name) {
+        w.Shot(s, "wizard-" + std::to_string(++page) + "-" + name);
+      }, &failed))
+    w.Fail("the wizard's " + failed + " page did not come");
+  Say("the tuning wizard showed its %d pages", page);
+}
+
+void SignIn(Walk& w) {
+  HWND login = w.dialer.WaitWindow("Login");
+  if (!login) w.Fail("no sign-in window");
+  Say("sign-in window shown %.0f ms after the start", Ms(w.started));
   HWND account = WaitControl(login, IDC_ACCOUNT), pin = WaitControl(login, IDC_PIN);
   HWND loginButton = WaitControl(login, IDC_LOGIN);
-  if (!account || !pin || !loginButton) Fail("the sign-in window lacks its fields", pid);
-  if (!TypeInto(account, o.account) || !TypeInto(pin, o.pin)) Fail("could not type into the sign-in window", pid);
+  if (!account || !pin || !loginButton) w.Fail("the sign-in window lacks its fields");
+  if (!TypeInto(account, w.o.account) || !TypeInto(pin, w.o.pin))
+    w.Fail("could not type into the sign-in window");
   // The screenshot shows the PIN field: it must show no digit of it.
-  if (Send(pin, EM_GETPASSWORDCHAR).value_or(0) == 0) Fail("the PIN field shows what is typed", pid);
-  Shot(login, o, "sign-in.png", pid);
+  if (Send(pin, EM_GETPASSWORDCHAR).value_or(0) == 0) w.Fail("the PIN field shows what is typed");
+  w.Shot(login, "sign-in");
 
   const ULONGLONG loginAt = GetTickCount64();
-  if (!Click(loginButton)) Fail("could not click Login", pid);
-  HWND main = nullptr, user = nullptr, balance = nullptr;
+  if (!Click(loginButton)) w.Fail("could not click Login");
+  HWND user = nullptr, balance = nullptr;
   const bool signedIn = WaitUntil([&] {
-    if (IsWindow(login) || !dialer.Running()) return false;
-    main = FindTopWindow(pid, "quillora");
-    user = main ? FindControl(main, IDC_USERNAME) : nullptr;
-    balance = main ? FindControl(main, IDC_BALANCE) : nullptr;
-    return main && Enabled(main) && user && Text(user) == o.account && balance &&
+    if (IsWindow(login) || !w.dialer.Running()) return false;
+    w.main = FindTopWindow(w.pid, "quillora");
+    user = w.main ? FindControl(w.main, IDC_USERNAME) : nullptr;
+    balance = w.main ? FindControl(w.main, IDC_BALANCE) : nullptr;
+    return w.main && Enabled(w.main) && user && Text(user) == w.o.account && balance &&
            IsAmount(Text(balance));
   });
-  if (!signedIn) Fail("not signed in", pid);
+  if (!signedIn) w.Fail("not signed in");
   Say("signed in %.0f ms after Login (balance %s)", Ms(loginAt), Text(balance).c_str());
-  if (o.pause) PauseSignedIn(dialer);
-  Shot(main, o, "signed-in.png", pid);
+  if (w.o.pause) PauseSignedIn(w.dialer);
+  w.Shot(w.main, "signed-in");
+}
 
-  HWND number = WaitControl(main, IDC_NUMBER), dial = WaitControl(main, IDC_DIAL);
-  HWND clear = WaitControl(main, IDC_CLEAR), status = WaitControl(main, IDC_STATUS);
-  HWND callTime = WaitControl(main, IDC_CALL_TIME), close = WaitControl(main, IDC_CLOSE_APP);
-  if (!number || !dial || !clear || !status || !callTime || !close)
-    Fail("the main window lacks its call controls", pid);
-  if (!TypeInto(number, o.number) || !Click(dial)) Fail("could not dial", pid);
+void Call(Walk& w) {
+  HWND number = w.Item(IDC_NUMBER), dial = w.Item(IDC_DIAL), clear = w.Item(IDC_CLEAR);
+  HWND status = w.Item(IDC_STATUS), callTime = w.Item(IDC_CALL_TIME);
+  if (!TypeInto(number, w.o.number) || !Click(dial)) w.Fail("could not dial");
   if (!WaitUntil([&] { return Text(status) == "Call Accepted"; }))
-    Fail("the call to " + o.number + " was not answered", pid);
+    w.Fail("the call to " + w.o.number + " was not answered");
   // The call-time label counts the minute in progress: "00:01" once the timer runs.
-  if (!WaitUntil([&] { return Text(callTime) == "00:01"; }))
-    Fail("the call timer did not start", pid);
-  Say("the call to %s is answered", o.number.c_str());
-  Shot(main, o, "call.png", pid);
+  if (!WaitUntil([&] { return Text(callTime) == "00:01"; })) w.Fail("the call timer did not start");
+  Say("the call to %s is answered", w.o.number.c_str());
+  w.Shot(w.main, "call");
   // The call lasts its seconds, unless it ends before.
   const ULONGLONG answered = GetTickCount64();
-  WaitUntil([&] { return Text(status) != "Call Accepted" || Ms(answered) >= o.seconds * 1000.0; },
-            o.seconds * 1000 + kWait);
-  if (Text(status) != "Call Accepted") Fail("the call ended by itself", pid);
+  WaitUntil([&] { return Text(status) != "Call Accepted" || Ms(answered) >= w.o.seconds * 1000.0; },
+            w.o.seconds * 1000 + kWait);
+  if (Text(status) != "Call Accepted") w.Fail("the call ended by itself");
+  if (!Click(clear)) w.Fail("could not click Clear");
+  if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) w.Fail("no hang-up");
+}
 
-  if (!Click(clear)) Fail("could not click Clear", pid);
-  if (!WaitUntil([&] { return Text(status) != "Call Accepted"; })) Fail("no hang-up", pid);
+void OpenAndClose(const Walk& w, const dialer_tour::Window& window, bool shot) {
+  HWND opened = window.open(w.Tour());
+  if (!opened) w.Fail(std::string("the ") + window.name + " did not open");
+  if (shot) w.Shot(opened, window.name);
+  if (!window.close(w.Tour(), opened)) w.Fail(std::string("the ") + window.name + " did not close");
+}
+
+void EveryWindow(Walk& w) {
+  for (const dialer_tour::Window& window : dialer_tour::Windows()) {
+    OpenAndClose(w, window, true);
+    Say("%s: opened and closed", window.name);
+  }
+}
+
+// For the figures: the first round (EveryWindow) has made what Wine makes only once. Each
+// window is opened and closed its N times in a row, so that what one of them leaves behind
+// shows as that window's.
+void EveryWindowCycled(Walk& w) {
+  if (w.o.cycles <= 0) return;
+  Pause(w, "WARMED");
+  const ULONGLONG from = GetTickCount64();
+  for (const dialer_tour::Window& window : dialer_tour::Windows()) {
+    const GuiObjects before = w.dialer.Objects();
+    for (int i = 0; i < w.o.cycles; ++i) OpenAndClose(w, window, false);
+    const GuiObjects after = w.dialer.Objects();
+    Say("WINDOW %s %d times: gdi %+ld user %+ld", window.name, w.o.cycles, after.gdi - before.gdi,
+        after.user - before.user);
+  }
+  Say("opened and closed every window %d times in %.0f ms", w.o.cycles, Ms(from));
+  Pause(w, "CYCLED");
+}
+
+void Close(Walk& w) {
   // Read before the close, which empties the log.
-  const std::string logPath = o.dialer.substr(0, o.dialer.rfind('.')) + "_log.txt";
+  const std::string logPath = w.o.dialer.substr(0, w.o.dialer.rfind('.')) + "_log.txt";
   const std::string log = ReadFile(logPath);
-  if (whole_number::Holds(log, o.pin)) Fail("the PIN shows in " + logPath, pid);
+  if (whole_number::Holds(log, w.o.pin)) w.Fail("the PIN shows in " + logPath);
   Say("the dialer's log (%zu bytes) does not show the PIN", log.size());
-  if (!Click(close)) Fail("could not click Close", pid);
+  if (!Click(w.Item(IDC_CLOSE_APP))) w.Fail("could not click Close");
   DWORD code = 0;
-  if (!dialer.WaitExit(kWait, &code)) Fail("the dialer did not end by its Close button", pid);
+  if (!w.dialer.WaitExit(kWait, &code)) w.Fail("the dialer did not end by its Close button");
   // The Close button ends the dialer with its own id as the exit code.
   if (code != IDC_CLOSE_APP)
-    Fail("the dialer closed with exit code " + std::to_string(code) + ", not " +
-         std::to_string(IDC_CLOSE_APP));
-  Say("hung up; the dialer closed by its Close button");
+    w.Fail("the dialer closed with exit code " + std::to_string(code) + ", not " +
+           std::to_string(IDC_CLOSE_APP));
+  Say("the dialer closed by its Close button");
+}
+
+// The walk, in order. A step that is not asked for returns at once.
+struct Step {
+  const char* name;
+  void (*run)(Walk&);
+};
+const Step kSteps[] = {
+    {"start", Start},
+    {"tuning wizard at the first start", FirstStartWizard},
+    {"sign-in", SignIn},
+    {"call", Call},
+    {"every window", EveryWindow},
+    {"every window again and again", EveryWindowCycled},
+    {"close", Close},
+};
+
+int Run(int argc, char** argv) {
+  Walk w;
+  if (!Parse(argc, argv, w.o)) {
+    std::printf("usage: dialer_walkthrough --dialer EXE --account A --pin P --number N "
+                "--seconds S --shots DIR [--first-start] [--pause-signed-in] [--cycles N]\n");
+    return 2;
+  }
+  for (const Step& step : kSteps) {
+    g_step = step.name;
+    step.run(w);
+  }
   return 0;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
-    return Walk(argc, argv);
+    return Run(argc, argv);
   } catch (const ReadError& e) {
     Fail(std::string("a read failed: ") + e.what());
   }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "VoiceEngineCore.h"
 
@@ -33,6 +37,25 @@ private:
     ++writes;
     return true;
   }
+};
+
+// Asks the engine for a level again while the engine asks it, as a window handler does when
+// the system delivers a sent message during a mixer call.
+class ReenteringLevels : public FakeLevels {
+public:
+  VoiceEngine* engine = nullptr;
+  bool GetMicLevel(unsigned& level) override {
+    if (engine && !inside_) {
+      inside_ = true;
+      engine->VE_GetSpeakerVolume();
+      engine->VE_GetMicVolume();
+      inside_ = false;
+    }
+    return FakeLevels::GetMicLevel(level);
+  }
+
+private:
+  bool inside_ = false;
 };
 
 VoiceCodecRecord CodecNamed(VoiceEngine& engine, const char* name) {
@@ -159,4 +182,20 @@ TEST(VoiceEngineCore, KeepsItsOwnLevelWhereTheSystemHasNoControl) {
   VoiceEngineCore alone(nullptr);
   alone.VE_SetSpeakerVolume(12);
   EXPECT_EQ(alone.VE_GetSpeakerVolume(), 12u);
+}
+
+TEST(VoiceEngineCore, ALevelAskedForAgainDuringTheSystemsCallIsAnswered) {
+  auto levels = std::make_shared<ReenteringLevels>();
+  auto engine = std::make_shared<VoiceEngineCore>(levels.get());
+  levels->engine = engine.get();
+  // On a thread of its own: a wait on a lock its thread holds would never end.
+  auto done = std::make_shared<std::promise<unsigned>>();
+  std::future<unsigned> result = done->get_future();
+  std::thread([levels, engine, done] {
+    engine->VE_SetMicVolume(80);
+    done->set_value(engine->VE_GetMicVolume());
+  }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the engine waits on its own lock";
+  EXPECT_EQ(result.get(), 80u);
 }

@@ -1,0 +1,237 @@
+// The whole dialer in one scripted run, as a user goes through it with the real mouse and
+// keyboard, against the test servers: the tuning wizard at the first start, a sign-in that
+// remembers the PIN and signs in automatically, a call from the keypad, a redial from the
+// recent list, the options changed, the call log, every window of the main window, and the
+// exit; then a second start that signs in by itself. Each step is a function of the
+// fixture; RunSteps calls them in order.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "DialerSession.h"
+#include "dialer_tour.h"
+#include "resource.h"
+#include "ui_driver.h"
+
+namespace {
+
+using namespace dialer_session;
+using namespace ui_driver;
+
+constexpr char kSuite[] = "EndToEnd";
+constexpr char kEcho[] = "600";
+constexpr char kAudioKey[] = "Software\\CorvaneApp\\AudioDetails";
+constexpr int kStatusBar = 59393;  // the call-log frame's
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.Prepare("end-to-end")) << session_.Web().Error();
+    session_.WritePhoneIni();
+    WritePrivateProfileStringA("quillora", "CALLRECORDURL",
+                               (session_.Web().Base() + "user_calllog.php?accnumber=").c_str(),
+                               (session_.Folder() + "\\Phone.ini").c_str());
+    // As a new installation leaves it: the first start runs the tuning wizard.
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\CorvaneApp", "Run", REG_SZ, "0", 2);
+  }
+
+  void TearDown() override {
+    if (program_) program_->End();
+  }
+
+  void StartDialer() {
+    program_ = std::make_unique<Program>();
+    StartOptions options;
+    options.workDir = session_.Folder();
+    ASSERT_TRUE(program_->Start(session_.Folder() + "\\quilloraMain.exe", options));
+    dialer_ = {program_->Id(), nullptr};
+  }
+
+  HWND WaitSignInWindow() {
+    HWND signIn = nullptr;
+    WaitUntil([&] { return (signIn = FindSignInWindow(dialer_.pid)) != nullptr; });
+    return signIn;
+  }
+
+  void WaitSignedIn() {
+    ASSERT_TRUE(WaitUntil([&] { return (dialer_.main = FindTopWindow(dialer_.pid, "quillora")); }));
+    ASSERT_TRUE(dialer_session::WaitSignedIn(dialer_.pid, dialer_.main));
+    EXPECT_TRUE(WaitUntil([&] { return !Text(Item(IDC_BALANCE)).empty(); }));
+  }
+
+  HWND Item(int id) const { return FindControl(dialer_.main, id); }
+
+  void Shot(HWND window, const std::string& name) {
+    EXPECT_FALSE(SaveScreenshot(CaptureWindow(window), kSuite, name).empty()) << name;
+  }
+
+  // A new call to the echo number (another than `previous`) that the server answered.
+  std::string WaitAnsweredEcho(const std::string& previous) {
+    std::string id;
+    EXPECT_TRUE(WaitUntil([&] {
+      id = CallIdOf(kEcho);
+      return !id.empty() && id != previous && CallAnswered(id);
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return Text(Item(IDC_STATUS)) == "Call Accepted"; }));
+    return id;
+  }
+
+  void HangUp() {
+    ASSERT_TRUE(Click(Item(IDC_CLEAR)));
+    EXPECT_TRUE(WaitUntil([&] { return Text(Item(IDC_STATUS)).empty() && Enabled(Item(IDC_DIAL)); }));
+  }
+
+  HWND Open(const char* name) {
+    const dialer_tour::Window* window = dialer_tour::FindWindowNamed(name);
+    return window ? window->open(dialer_) : nullptr;
+  }
+
+  // ---- The steps, in the order the test takes them
+
+  void FirstStartShowsTheWizard() {
+    StartDialer();
+    HWND sheet = dialer_tour::WaitWizard(dialer_.pid);
+    ASSERT_NE(sheet, nullptr) << "no wizard at the first start";
+    EXPECT_EQ(FindSignInWindow(dialer_.pid), nullptr) << "the sign-in window comes after it";
+    int page = 0;
+    std::string failed;
+    ASSERT_TRUE(dialer_tour::WalkWizard(sheet, [&](HWND s, const char* name) {
+      Shot(s, "1-wizard-" + std::to_string(++page) + "-" + name);
+    }, &failed)) << "the wizard's " << failed << " page";
+  }
+
+  // Typed and ticked as a user does: the PIN is remembered and the next start signs in by
+  // itself.
+  void SignInRememberingThePin() {
+    HWND signIn = WaitSignInWindow();
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(Type(FindControl(signIn, IDC_ACCOUNT), kAccount));
+    ASSERT_TRUE(Type(FindControl(signIn, IDC_PIN), kPin));
+    ASSERT_TRUE(Click(FindControl(signIn, IDC_REMEMBER_PIN)));
+    ASSERT_TRUE(Click(FindControl(signIn, IDC_AUTO_SIGNIN)));
+    EXPECT_EQ(CheckState(FindControl(signIn, IDC_REMEMBER_PIN)), BST_CHECKED);
+    EXPECT_EQ(CheckState(FindControl(signIn, IDC_AUTO_SIGNIN)), BST_CHECKED);
+    Shot(signIn, "2-sign-in");
+    ASSERT_TRUE(Click(FindControl(signIn, IDC_LOGIN)));
+    WaitSignedIn();
+    Shot(dialer_.main, "3-signed-in");
+  }
+
+  void CallFromTheKeypad() {
+    HWND keypad = dialer_tour::ShowKeypad(dialer_);
+    ASSERT_NE(keypad, nullptr);
+    for (int key : {IDC_KEY_6, IDC_KEY_0, IDC_KEY_0}) ASSERT_TRUE(Click(FindControl(keypad, key)));
+    EXPECT_TRUE(WaitUntil([&] { return Text(Item(IDC_NUMBER)) == kEcho; })) << Text(Item(IDC_NUMBER));
+    Shot(keypad, "4-keypad");
+    ASSERT_TRUE(Click(Item(IDC_DIAL)));
+    lastCall_ = WaitAnsweredEcho("");
+    Shot(dialer_.main, "5-call-from-keypad");
+    HangUp();
+    ASSERT_TRUE(PressKey(FindControl(keypad, IDC_KEY_5), VK_ESCAPE));
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(keypad); }));
+  }
+
+  void RedialFromTheRecentList() {
+    HWND recent = Open("recent-calls");
+    ASSERT_NE(recent, nullptr);
+    HWND list = FindControl(recent, IDC_RECENT_LIST);
+    ASSERT_EQ(Send(list, LVM_GETITEMCOUNT), 1);
+    ASSERT_TRUE(PressKey(list, VK_HOME));
+    Shot(recent, "6-recent-calls");
+    ASSERT_TRUE(Click(FindControl(recent, IDC_CALL_SELECTED)));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(recent); }));
+    lastCall_ = WaitAnsweredEcho(lastCall_);
+    HangUp();
+  }
+
+  void ChangeTheConnectionType() {
+    HWND options = Open("options");
+    ASSERT_NE(options, nullptr);
+    HWND connection = FindControl(options, IDC_CONNECTION);
+    ASSERT_TRUE(PressKey(connection, VK_HOME));
+    EXPECT_EQ(Text(connection), "Broadband");
+    Shot(options, "7-options");
+    ASSERT_TRUE(dialer_tour::CloseByButton(options, IDOK));
+    EXPECT_EQ(RegNumber(kAudioKey, "Connection"), 0);
+  }
+
+  void OpenTheCallLog() {
+    HWND frame = Open("call-log");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(FindControl(frame, kStatusBar), nullptr) << "its status bar";
+    Shot(frame, "8-call-log");
+    ASSERT_TRUE(dialer_tour::FindWindowNamed("call-log")->close(dialer_, frame));
+  }
+
+  // Every window of the main window opens and closes again.
+  void EveryWindowOpensAndCloses() {
+    for (const dialer_tour::Window& window : dialer_tour::Windows()) {
+      SCOPED_TRACE(window.name);
+      HWND opened = window.open(dialer_);
+      ASSERT_NE(opened, nullptr);
+      Shot(opened, std::string("9-") + window.name);
+      ASSERT_TRUE(window.close(dialer_, opened));
+    }
+  }
+
+  // The Close button saves the recent numbers and ends the dialer.
+  void Exit() {
+    ASSERT_TRUE(Click(Item(IDC_CLOSE_APP)));
+    ASSERT_TRUE(program_->WaitExit(kWait));
+    const std::string ini = session_.PhoneIniText();
+    const size_t entry = ini.find("Call0=");
+    ASSERT_NE(entry, std::string::npos) << ini;
+    EXPECT_NE(ini.substr(entry, ini.find('\n', entry) - entry).find(kEcho), std::string::npos) << ini;
+  }
+
+  // The countdown, then Login by itself; no wizard this time.
+  void SecondStartSignsInByItself() {
+    StartDialer();
+    HWND signIn = WaitSignInWindow();
+    ASSERT_NE(signIn, nullptr) << "no sign-in window at the second start";
+    EXPECT_EQ(CheckState(FindControl(signIn, IDC_REMEMBER_PIN)), BST_CHECKED);
+    EXPECT_TRUE(WaitUntil([&] { return Text(signIn).rfind("Connecting in ", 0) == 0; }))
+        << Text(signIn);
+    Shot(signIn, "10-second-start-countdown");
+    WaitSignedIn();
+    EXPECT_EQ(FindTopWindow(dialer_.pid, "Audio Settings"), nullptr) << "a wizard again";
+    Shot(dialer_.main, "11-second-start-signed-in");
+    ASSERT_TRUE(Click(Item(IDC_CLOSE_APP)));
+    EXPECT_TRUE(program_->WaitExit(kWait));
+  }
+
+  // The user's way through the dialer, in order; the run stops at a step that failed.
+  void RunSteps() {
+    const auto steps = {
+        &EndToEnd::FirstStartShowsTheWizard,
+        &EndToEnd::SignInRememberingThePin,
+        &EndToEnd::CallFromTheKeypad,
+        &EndToEnd::RedialFromTheRecentList,
+        &EndToEnd::ChangeTheConnectionType,
+        &EndToEnd::OpenTheCallLog,
+        &EndToEnd::EveryWindowOpensAndCloses,
+        // The buddy tree's steps (a contact added, then called from the tree) and the log-out
+        // (followed by a sign-in that ticks both boxes again) come here.
+        &EndToEnd::Exit,
+        &EndToEnd::SecondStartSignsInByItself,
+    };
+    for (auto step : steps) {
+      (this->*step)();
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  DialerSession session_;
+  std::unique_ptr<Program> program_;
+  dialer_tour::Dialer dialer_;
+  std::string lastCall_;
+};
+
+TEST_F(EndToEnd, FirstStartToExitThenAnAutomaticSignIn) {
+  RunSteps();
+}
+
+}  // namespace
