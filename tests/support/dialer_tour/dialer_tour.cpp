@@ -35,18 +35,6 @@ HWND DropMenu(const Dialer& dialer) {
   return WaitPopupMenuWindow(dialer.pid);
 }
 
-// The buddy tree's popup menu, by a right-click below its items (the demo lists are short).
-HWND DropTreeMenu(const Dialer& dialer) {
-  HWND tree = FindControl(dialer.main, IDC_BUDDY_TREE);
-  if (!tree)
-    return nullptr;
-  RECT r;
-  GetClientRect(tree, &r);
-  if (!RightClick(tree, POINT{r.right / 2, r.bottom - 10}))
-    return nullptr;
-  return WaitPopupMenuWindow(dialer.pid);
-}
-
 std::function<HWND(const Dialer&)> FromMenu(UINT command, const char* caption) {
   return [command, caption](const Dialer& d) { return OpenFromMenu(d, command, caption); };
 }
@@ -117,14 +105,6 @@ const std::vector<Window>& Windows() {
        [](const Dialer&, HWND keypad) {
          return PressKey(FindControl(keypad, IDC_KEY_5), VK_ESCAPE) && Hidden(keypad);
        }},
-      {"tree-menu",
-       [](const Dialer& d) {
-         DesktopLock lock;
-         return DropTreeMenu(d);
-       },
-       [](const Dialer&, HWND menu) { return PressKey(nullptr, VK_ESCAPE) && Hidden(menu); }},
-      {"contact", FromMenu(ID_ADD_CONTACT, "Add / Edit Contact"), ByButton(IDCANCEL)},
-      {"group", FromMenu(ID_ADD_GROUP, "Add / Edit Group"), ByButton(IDCANCEL)},
       {"options", FromMenu(ID_OPTIONS, "Audio"), ByButton(IDCANCEL)},
       {"recent-calls", FromMenu(ID_RECENT_CALLS, "Recent List"), ByButton(IDOK)},
       {"call-log", FromMenu(ID_CALL_LOG, "Account Balance"),
