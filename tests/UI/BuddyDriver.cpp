@@ -37,37 +37,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A block of memory in another process, for the tree messages that carry pointers.
-class RemoteBlock {
- public:
-  RemoteBlock(HWND window, size_t size) : size_(size) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_)
-      at_ = static_cast<char*>(
-          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  }
-  ~RemoteBlock() {
-    if (at_)
-      VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
-    if (process_)
-      CloseHandle(process_);
-  }
-  char* At() const { return at_; }
-  bool Write(size_t offset, const void* data, size_t n) {
-    return at_ && WriteProcessMemory(process_, at_ + offset, data, n, nullptr);
-  }
-  bool Read(size_t offset, void* data, size_t n) const {
-    return at_ && ReadProcessMemory(process_, at_ + offset, data, n, nullptr);
-  }
-
- private:
-  HANDLE process_ = nullptr;
-  char* at_ = nullptr;
-  size_t size_;
-};
-
 HTREEITEM Next(HWND tree, HTREEITEM item, UINT how) {
   std::optional<LRESULT> next = Send(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item));
   if (!next)
@@ -89,7 +58,8 @@ void ReadLevel(HWND tree, RemoteBlock& block, HTREEITEM first, int level,
     char text[kTextChars] = {};
     block.Write(0, &tv, sizeof tv);
     block.Write(kTextAt, text, sizeof text);
-    Send(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At()));
+    if (!Send(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At())))
+      throw ui_driver::ReadError("the tree did not give an item");
     block.Read(0, &tv, sizeof tv);
     block.Read(kTextAt, text, sizeof text);
     text[kTextChars - 1] = '\0';
@@ -156,15 +126,6 @@ std::string TreeShape(const std::vector<TreeItem>& items) {
   if (open)
     shape += "]";
   return shape;
-}
-
-RECT ItemRect(HWND tree, HTREEITEM item) {
-  RECT r = {};
-  RemoteBlock block(tree, sizeof(RECT));
-  block.Write(0, &item, sizeof item);
-  Send(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(block.At()));
-  block.Read(0, &r, sizeof r);
-  return r;
 }
 
 const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::string& text) {

@@ -57,8 +57,6 @@ struct TreeItem {
 std::vector<TreeItem> ReadTree(HWND tree);
 // "Group[Ann,Bo] Other[]": the tree's shape in one line, for comparisons.
 std::string TreeShape(const std::vector<TreeItem>& items);
-// The item's text rectangle in the tree's client area.
-RECT ItemRect(HWND tree, HTREEITEM item);
 const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::string& text);
 
 // ---- Dialogs and boxes

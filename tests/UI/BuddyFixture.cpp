@@ -26,14 +26,14 @@ HWND BuddyFixture::RightClickItem(const std::string& text, DWORD popupWaitMs) {
   std::vector<TreeItem> items = Items();
   POINT at;
   if (text.empty()) {
-    RECT last = ItemRect(tree_, items.back().handle);
+    RECT last = TreeItemRect(tree_, items.back().handle);
     at = {(last.left + last.right) / 2, last.bottom + 20};
   } else {
     const TreeItem* item = FindItem(items, text);
     if (!item)
       return nullptr;
     // Near the label's start: a long one runs past the tree's edge.
-    RECT r = ItemRect(tree_, item->handle);
+    RECT r = TreeItemRect(tree_, item->handle);
     at = {r.left + std::min(10L, (r.right - r.left) / 2), (r.top + r.bottom) / 2};
   }
   if (!RightClick(tree_, at))
@@ -71,10 +71,11 @@ HWND BuddyFixture::DropMainMenu() {
 void BuddyFixture::TypeInto(HWND dialog, int id, const std::string& text) {
   HWND field = FindControl(dialog, id);
   ASSERT_TRUE(Focus(field));
-  Send(field, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(Send(field, EM_SETSEL, 0, -1)) << "the field did not answer";
   ASSERT_TRUE(PressKey(field, VK_DELETE));
-  if (!text.empty())
+  if (!text.empty()) {
     ASSERT_TRUE(Type(field, text));
+  }
 }
 
 void BuddyFixture::ClickButton(HWND dialog, int id) {

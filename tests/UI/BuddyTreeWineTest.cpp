@@ -177,7 +177,7 @@ TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
 
   // The service gone: the delete fails, and so does the fetch after it.
   const int port = dialer_.Web().Port();
-  dialer_.Web().Stop();
+  ASSERT_TRUE(dialer_.Web().Stop());
   Command("Bo", contact_menu::kDelete);
   Answer(IDYES);
   box = Answer();

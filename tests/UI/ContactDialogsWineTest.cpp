@@ -91,10 +91,11 @@ TEST_F(ContactDialogsTest, AddingAContactWithEachServiceResult) {
   for (bool refused : {true, false}) {
     SCOPED_TRACE(refused ? "refused" : "no reply");
     const int port = dialer_.Web().Port();
-    if (refused)
+    if (refused) {
       ASSERT_TRUE(Fault(Base(), "reply", "add", "0"));
-    else
-      dialer_.Web().Stop();
+    } else {
+      ASSERT_TRUE(dialer_.Web().Stop());
+    }
     dialog = AddContactFromMenu();
     ASSERT_NE(dialog, nullptr);
     Submit(dialog, "Dee", "1002");
@@ -208,7 +209,7 @@ TEST_F(ContactDialogsTest, AddingAndRenamingGroups) {
 TEST_F(ContactDialogsTest, AddingAContactWithNoGroupHeld) {
   StartSignedIn("nogroup", {"Friends"}, {"Ann,,Friends,1,,,1"});
   const int port = dialer_.Web().Port();
-  dialer_.Web().Stop();
+  ASSERT_TRUE(dialer_.Web().Stop());
   Command("Ann", contact_menu::kDelete);
   Answer(IDYES);
   EXPECT_EQ(Answer().text, "Error while deleting a contact!");

@@ -234,7 +234,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   ASSERT_EQ(Rows(recent), 2);
   SelectRow(recent, 1);
   ASSERT_TRUE(Click(FindControl(recent, IDC_CALL_SELECTED)));
-  Send(recent, WM_NULL);
+  ASSERT_TRUE(Send(recent, WM_NULL)) << "the recent list did not answer";
   EXPECT_TRUE(IsWindow(recent));
   EXPECT_EQ(CallIdOf("600"), first);
   ASSERT_TRUE(Click(FindControl(recent, IDOK)));

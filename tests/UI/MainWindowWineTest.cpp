@@ -35,17 +35,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteFile(const std::string& path, const char* text) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fputs(text, f);
-    std::fclose(f);
-  }
-}
-
 void SetRegText(const char* key, const char* name, const char* text) {
   RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_SZ, text,
                   static_cast<DWORD>(std::strlen(text) + 1));

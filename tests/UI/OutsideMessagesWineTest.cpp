@@ -46,7 +46,7 @@ TEST_F(OutsideMessages, PrivateMessagesWithJunkParametersLeaveTheDialerAnswering
     }
     // Posted after the junk, so the junk has been handled once the number field is empty.
     HWND number = dialer_.Item(IDC_NUMBER);
-    Send(number, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123"));
+    ASSERT_TRUE(Send(number, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123")));
     ASSERT_EQ(Text(number), "123");
     PostButtonClick(dialer_.Item(IDC_CLEAR));
     EXPECT_TRUE(WaitUntil([&] { return !dialer_.Program().Running() || Text(number).empty(); }));

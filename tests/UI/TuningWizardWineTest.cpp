@@ -183,7 +183,7 @@ class TuningWizard : public ::testing::Test {
   // A click whose handler has run when it returns: a sent message is taken only after it.
   static void ClickAndSettle(HWND button) {
     ASSERT_TRUE(Click(button));
-    Send(button, WM_NULL);
+    ASSERT_TRUE(Send(button, WM_NULL)) << "the wizard did not answer";
   }
 
   // To the page holding control `id`, by the Next button.

@@ -135,7 +135,9 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
     auto matches = [&](const Image& face) { return CornerMismatch(face, source, under).empty(); };
     DesktopLock lock;
     const std::string state = s.name;
-    if (state == "focus") ASSERT_TRUE(Focus(dial));
+    if (state == "focus") {
+      ASSERT_TRUE(Focus(dial));
+    }
     if (state == "disabled later") EnableWindow(dial, FALSE);
     if (state == "pressed") {
       ASSERT_TRUE(MouseDown(dial, Centre(dial)));
@@ -143,12 +145,18 @@ TEST_F(SkinnedControls, ButtonFacesInEachState) {
     }
     Image face;
     EXPECT_TRUE(WaitCapture(s.button, true, matches, face));
-    if (state == "pressed") ASSERT_TRUE(MouseUp(dial, Centre(dial)));
+    if (state == "pressed") {
+      ASSERT_TRUE(MouseUp(dial, Centre(dial)));
+    }
     Keep(face, state);
     EXPECT_EQ(CornerMismatch(face, source, under), "");
     EXPECT_FALSE(face.Has(kMagenta));
-    if (state == "focus") EXPECT_TRUE(face.pixels == normal.pixels) << "a focus mark was drawn";
-    if (state == "pressed") EXPECT_FALSE(face.pixels == normal.pixels);
+    if (state == "focus") {
+      EXPECT_TRUE(face.pixels == normal.pixels) << "a focus mark was drawn";
+    }
+    if (state == "pressed") {
+      EXPECT_FALSE(face.pixels == normal.pixels);
+    }
   }
   EXPECT_TRUE(Shows(events_, "dial 1")) << "the held press ends in a click";
   EXPECT_FALSE(Enabled(clear));

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "resource.h"
 #include "ui_driver.h"
 
@@ -31,6 +34,19 @@ HWND DropMenu(const Dialer& dialer) {
   RECT r;
   GetClientRect(button, &r);
   if (!Click(button, POINT{r.right - 3, r.bottom / 2}))
+    return nullptr;
+  return WaitPopupMenuWindow(dialer.pid);
+}
+
+// The buddy tree's popup menu, by a right-click on its last item's label (a contact in the
+// demo lists; the tree has no menu away from its items).
+HWND DropTreeMenu(const Dialer& dialer) {
+  HWND tree = FindControl(dialer.main, IDC_BUDDY_TREE);
+  const std::optional<LRESULT> last = Send(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
+  if (!last || !*last)
+    return nullptr;
+  const RECT r = TreeItemRect(tree, reinterpret_cast<HTREEITEM>(*last));
+  if (!RightClick(tree, POINT{r.left + std::min(10L, (r.right - r.left) / 2), (r.top + r.bottom) / 2}))
     return nullptr;
   return WaitPopupMenuWindow(dialer.pid);
 }
@@ -105,6 +121,14 @@ const std::vector<Window>& Windows() {
        [](const Dialer&, HWND keypad) {
          return PressKey(FindControl(keypad, IDC_KEY_5), VK_ESCAPE) && Hidden(keypad);
        }},
+      {"tree-menu",
+       [](const Dialer& d) {
+         DesktopLock lock;
+         return DropTreeMenu(d);
+       },
+       [](const Dialer&, HWND menu) { return PressKey(nullptr, VK_ESCAPE) && Hidden(menu); }},
+      {"contact", FromMenu(ID_ADD_CONTACT, "Add / Edit Contact"), ByButton(IDCANCEL)},
+      {"group", FromMenu(ID_ADD_GROUP, "Add / Edit Group"), ByButton(IDCANCEL)},
       {"options", FromMenu(ID_OPTIONS, "Audio"), ByButton(IDCANCEL)},
       {"recent-calls", FromMenu(ID_RECENT_CALLS, "Recent List"), ByButton(IDOK)},
       {"call-log", FromMenu(ID_CALL_LOG, "Account Balance"),

@@ -98,13 +98,19 @@ bool Focus(HWND control) {
   DesktopLock lock;
   if (!lock.Held()) return false;
   if (!BringToFront(control)) return false;
-  if (FocusedWindow(control) == control) return true;
+  // Asked again while it does not hold: a window the program shows just before (an owned
+  // popup that activates itself late) can take the activation and the focus back.
+  HWND top = Root(control);
   const DWORD target = GetWindowThreadProcessId(control, nullptr);
   const DWORD self = GetCurrentThreadId();
-  AttachThreadInput(self, target, TRUE);
-  SetFocus(control);
-  AttachThreadInput(self, target, FALSE);
-  return WaitUntil([&] { return FocusedWindow(control) == control; });
+  return WaitUntil([&] {
+    if (FocusedWindow(control) == control && GetForegroundWindow() == top) return true;
+    if (GetForegroundWindow() != top) SetForegroundWindow(top);
+    AttachThreadInput(self, target, TRUE);
+    SetFocus(control);
+    AttachThreadInput(self, target, FALSE);
+    return false;
+  });
 }
 
 POINT Centre(HWND window) {

@@ -137,6 +137,38 @@ bool Visible(HWND window) {
   return IsWindowVisible(window) != FALSE;
 }
 
+RemoteBlock::RemoteBlock(HWND window, size_t size) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (process_)
+    at_ = static_cast<char*>(
+        VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+RemoteBlock::~RemoteBlock() {
+  if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+  if (process_) CloseHandle(process_);
+}
+
+bool RemoteBlock::Write(size_t offset, const void* data, size_t n) {
+  return at_ && WriteProcessMemory(process_, at_ + offset, data, n, nullptr);
+}
+
+bool RemoteBlock::Read(size_t offset, void* data, size_t n) const {
+  return at_ && ReadProcessMemory(process_, at_ + offset, data, n, nullptr);
+}
+
+RECT TreeItemRect(HWND tree, HTREEITEM item) {
+  RECT r{};
+  RemoteBlock block(tree, sizeof(RECT));
+  if (!block.Write(0, &item, sizeof item) ||
+      !Send(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(block.At())) ||
+      !block.Read(0, &r, sizeof r))
+    throw ReadError("the tree did not give an item's place");
+  return r;
+}
+
 int CheckState(HWND button) { return int(Read(button, BM_GETCHECK, "BM_GETCHECK")); }
 UINT ButtonState(HWND button) { return UINT(Read(button, BM_GETSTATE, "BM_GETSTATE")); }
 

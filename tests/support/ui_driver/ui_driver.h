@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <memory>
@@ -95,6 +96,24 @@ bool Enabled(HWND window);
 bool Visible(HWND window);
 // SendMessageTimeout: the result, or none when the window is gone or did not answer.
 [[nodiscard]] std::optional<LRESULT> Send(HWND window, UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+// A block of memory in the process of a window, for the common-control messages that carry
+// pointers.
+class RemoteBlock {
+ public:
+  RemoteBlock(HWND window, size_t size);
+  ~RemoteBlock();
+  RemoteBlock(const RemoteBlock&) = delete;
+  RemoteBlock& operator=(const RemoteBlock&) = delete;
+  char* At() const { return at_; }
+  bool Write(size_t offset, const void* data, size_t n);
+  bool Read(size_t offset, void* data, size_t n) const;
+
+ private:
+  HANDLE process_ = nullptr;
+  char* at_ = nullptr;
+};
+// A tree item's text rectangle in the tree's client area (TVM_GETITEMRECT); throws ReadError.
+RECT TreeItemRect(HWND tree, HTREEITEM item);
 int CheckState(HWND button);   // BM_GETCHECK: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
 UINT ButtonState(HWND button); // BM_GETSTATE: BST_PUSHED, BST_FOCUS, ... | the check state
 // Text, but none when the window is gone or does not answer (a window that may close).
