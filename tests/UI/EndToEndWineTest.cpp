@@ -1,8 +1,9 @@
 // The whole dialer in one scripted run, as a user goes through it with the real mouse and
-// keyboard, against the test servers: the tuning wizard at the first start, a sign-in that
-// remembers the PIN and signs in automatically, a call from the keypad, a redial from the
-// recent list, the options changed, the call log, every window of the main window, and the
-// exit; then a second start that signs in by itself. Each step is a function of the
+// keyboard, against the test servers: the tuning wizard at the first start, a sign-in, a call
+// from the keypad, a redial from the recent list, the options changed, the call log, every
+// window of the main window, a contact added and called from the buddy tree, a log-out and a
+// sign-in that remembers the PIN and signs in automatically, and the exit; then a second
+// start that signs in by itself. Each step is a function of the
 // fixture; RunSteps calls them in order.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +11,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BuddyDriver.h"
 #include "DialerSession.h"
 #include "dialer_tour.h"
 #include "resource.h"
@@ -103,22 +106,32 @@ class EndToEnd : public ::testing::Test {
     }, &failed)) << "the wizard's " << failed << " page";
   }
 
-  // Typed and ticked as a user does: the PIN is remembered and the next start signs in by
-  // itself.
-  void SignInRememberingThePin() {
+  // Typed and ticked as a user does; with both boxes ticked the PIN is remembered and the
+  // next start signs in by itself.
+  void SignIn(bool remember, const std::string& shot) {
     HWND signIn = WaitSignInWindow();
     ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(Type(FindControl(signIn, IDC_ACCOUNT), kAccount));
+    HWND account = FindControl(signIn, IDC_ACCOUNT);
+    if (Text(account) != kAccount) {
+      ASSERT_TRUE(Focus(account));
+      ASSERT_TRUE(Send(account, EM_SETSEL, 0, -1));
+      ASSERT_TRUE(PressKey(account, VK_DELETE));
+      ASSERT_TRUE(Type(account, kAccount));
+    }
     ASSERT_TRUE(Type(FindControl(signIn, IDC_PIN), kPin));
-    ASSERT_TRUE(Click(FindControl(signIn, IDC_REMEMBER_PIN)));
-    ASSERT_TRUE(Click(FindControl(signIn, IDC_AUTO_SIGNIN)));
-    EXPECT_EQ(CheckState(FindControl(signIn, IDC_REMEMBER_PIN)), BST_CHECKED);
-    EXPECT_EQ(CheckState(FindControl(signIn, IDC_AUTO_SIGNIN)), BST_CHECKED);
-    Shot(signIn, "2-sign-in");
+    for (int box : {IDC_REMEMBER_PIN, IDC_AUTO_SIGNIN}) {
+      if ((CheckState(FindControl(signIn, box)) == BST_CHECKED) != remember) {
+        ASSERT_TRUE(Click(FindControl(signIn, box)));
+      }
+      EXPECT_EQ(CheckState(FindControl(signIn, box)), remember ? BST_CHECKED : BST_UNCHECKED);
+    }
+    Shot(signIn, shot + "-sign-in");
     ASSERT_TRUE(Click(FindControl(signIn, IDC_LOGIN)));
     WaitSignedIn();
-    Shot(dialer_.main, "3-signed-in");
+    Shot(dialer_.main, shot + "-signed-in");
   }
+
+  void SignInWithoutRemembering() { SignIn(false, "2"); }
 
   void CallFromTheKeypad() {
     HWND keypad = dialer_tour::ShowKeypad(dialer_);
@@ -177,7 +190,62 @@ class EndToEnd : public ::testing::Test {
     }
   }
 
-  // The Close button saves the recent numbers and ends the dialer.
+  // A contact whose home number is the echo, added from the menu; then called from its
+  // popup menu in the tree.
+  void AddAContactAndCallItFromTheTree() {
+    HWND dialog = Open("contact");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Type(FindControl(dialog, IDC_CONTACT_NAME), "Echo line"));
+    ASSERT_TRUE(Type(FindControl(dialog, IDC_CONTACT_ACCOUNT), "1003"));
+    ASSERT_TRUE(Type(FindControl(dialog, IDC_HOME_NUMBER), kEcho));
+    EXPECT_EQ(CheckState(FindControl(dialog, IDC_DEFAULT_HOME)), BST_CHECKED);
+    Shot(dialog, "10-contact-added");
+    ASSERT_TRUE(Click(FindControl(dialog, IDOK)));
+    if (!buddy_driver::WaitGone(dialog)) {
+      buddy_driver::Box box;
+      buddy_driver::AnswerBox(dialer_.pid, IDOK, box);
+      FAIL() << "the contact dialog stayed: " << box.caption << ": " << box.text;
+    }
+    HWND tree = Item(IDC_BUDDY_TREE);
+    const buddy_driver::TreeItem* item = nullptr;
+    std::vector<buddy_driver::TreeItem> items;
+    ASSERT_TRUE(WaitUntil([&] {
+      items = buddy_driver::ReadTree(tree);
+      return (item = buddy_driver::FindItem(items, "Echo line")) != nullptr;
+    })) << buddy_driver::TreeShape(items);
+    const RECT r = TreeItemRect(tree, item->handle);
+    ASSERT_TRUE(RightClick(tree, POINT{r.left + 10, (r.top + r.bottom) / 2}));
+    HWND popup = WaitPopupMenuWindow(dialer_.pid);
+    ASSERT_NE(popup, nullptr);
+    Shot(popup, "11-tree-menu");
+    ASSERT_TRUE(dialer_tour::ChooseCommand(popup, ID_BUDDY_CALL));
+    lastCall_ = WaitAnsweredEcho(lastCall_);
+    EXPECT_EQ(Text(Item(IDC_NUMBER)), kEcho);
+    Shot(dialer_.main, "12-call-from-tree");
+    HangUp();
+  }
+
+  // Log-out empties the window and the recent numbers; Login brings the sign-in window back,
+  // where the PIN is now remembered and automatic sign-in ticked; then a call typed by hand.
+  void LogOutAndSignInAgain() {
+    ASSERT_TRUE(dialer_tour::ChooseFromMenu(dialer_, ID_LOGOUT));
+    buddy_driver::Box box;
+    ASSERT_TRUE(buddy_driver::AnswerBox(dialer_.pid, IDYES, box));
+    EXPECT_EQ(box.text, "Are you sure you want to log out from the application?");
+    EXPECT_TRUE(WaitUntil([&] { return Text(Item(IDC_USERNAME)) == "Not Logged In"; }));
+    EXPECT_TRUE(WaitUntil([&] { return buddy_driver::ReadTree(Item(IDC_BUDDY_TREE)).empty(); }));
+    EXPECT_FALSE(Enabled(Item(IDC_DIAL)));
+    Shot(dialer_.main, "13-logged-out");
+    ASSERT_TRUE(dialer_tour::ChooseFromMenu(dialer_, ID_LOGIN));
+    SignIn(true, "14");
+    ASSERT_TRUE(Type(Item(IDC_NUMBER), kEcho));
+    ASSERT_TRUE(Click(Item(IDC_DIAL)));
+    lastCall_ = WaitAnsweredEcho(lastCall_);
+    HangUp();
+  }
+
+  // The Close button saves the recent numbers and ends the dialer: only the call since the
+  // log-out.
   void Exit() {
     ASSERT_TRUE(Click(Item(IDC_CLOSE_APP)));
     ASSERT_TRUE(program_->WaitExit(kWait));
@@ -185,6 +253,7 @@ class EndToEnd : public ::testing::Test {
     const size_t entry = ini.find("Call0=");
     ASSERT_NE(entry, std::string::npos) << ini;
     EXPECT_NE(ini.substr(entry, ini.find('\n', entry) - entry).find(kEcho), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Call1=\r\n"), std::string::npos) << ini;
   }
 
   // The countdown, then Login by itself; no wizard this time.
@@ -195,10 +264,10 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(CheckState(FindControl(signIn, IDC_REMEMBER_PIN)), BST_CHECKED);
     EXPECT_TRUE(WaitUntil([&] { return Text(signIn).rfind("Connecting in ", 0) == 0; }))
         << Text(signIn);
-    Shot(signIn, "10-second-start-countdown");
+    Shot(signIn, "15-second-start-countdown");
     WaitSignedIn();
     EXPECT_EQ(FindTopWindow(dialer_.pid, "Audio Settings"), nullptr) << "a wizard again";
-    Shot(dialer_.main, "11-second-start-signed-in");
+    Shot(dialer_.main, "16-second-start-signed-in");
     ASSERT_TRUE(Click(Item(IDC_CLOSE_APP)));
     EXPECT_TRUE(program_->WaitExit(kWait));
   }
@@ -207,14 +276,14 @@ class EndToEnd : public ::testing::Test {
   void RunSteps() {
     const auto steps = {
         &EndToEnd::FirstStartShowsTheWizard,
-        &EndToEnd::SignInRememberingThePin,
+        &EndToEnd::SignInWithoutRemembering,
         &EndToEnd::CallFromTheKeypad,
         &EndToEnd::RedialFromTheRecentList,
         &EndToEnd::ChangeTheConnectionType,
         &EndToEnd::OpenTheCallLog,
         &EndToEnd::EveryWindowOpensAndCloses,
-        // The buddy tree's steps (a contact added, then called from the tree) and the log-out
-        // (followed by a sign-in that ticks both boxes again) come here.
+        &EndToEnd::AddAContactAndCallItFromTheTree,
+        &EndToEnd::LogOutAndSignInAgain,
         &EndToEnd::Exit,
         &EndToEnd::SecondStartSignsInByItself,
     };

@@ -61,25 +61,31 @@ std::function<bool(const Dialer&, HWND)> ByButton(int id) {
 
 }  // namespace
 
+bool ChooseCommand(HWND popup, UINT command) {
+  DesktopLock lock;
+  HMENU menu = popup ? PopupMenu(popup) : nullptr;
+  if (!menu)
+    return false;
+  // Down until the item is the highlighted one, from wherever the menu starts (with nothing
+  // highlighted, or an item under the cursor); more presses than the menu has items.
+  const auto highlighted = [&] {
+    const int state = MenuItemState(popup, menu, command);
+    return state != -1 && (state & MF_HILITE);
+  };
+  for (int presses = 0; !highlighted(); ++presses)
+    if (presses > kMostMenuPresses || !PressKey(nullptr, VK_DOWN))
+      return false;
+  return PressKey(nullptr, VK_RETURN);
+}
+
+bool ChooseFromMenu(const Dialer& dialer, UINT command) {
+  DesktopLock lock;
+  return ChooseCommand(DropMenu(dialer), command);
+}
+
 HWND OpenFromMenu(const Dialer& dialer, UINT command, const char* caption) {
-  {
-    DesktopLock lock;
-    HWND popup = DropMenu(dialer);
-    HMENU menu = popup ? PopupMenu(popup) : nullptr;
-    if (!menu)
-      return nullptr;
-    // Down until the item is the highlighted one, from wherever the menu starts (with nothing
-    // highlighted, or an item under the cursor); more presses than the menu has items.
-    const auto highlighted = [&] {
-      const int state = MenuItemState(popup, menu, command);
-      return state != -1 && (state & MF_HILITE);
-    };
-    for (int presses = 0; !highlighted(); ++presses)
-      if (presses > kMostMenuPresses || !PressKey(nullptr, VK_DOWN))
-        return nullptr;
-    if (!PressKey(nullptr, VK_RETURN))
-      return nullptr;
-  }
+  if (!ChooseFromMenu(dialer, command))
+    return nullptr;
   HWND window = nullptr;
   WaitUntil([&] {
     window = FindTopWindow(dialer.pid, caption);

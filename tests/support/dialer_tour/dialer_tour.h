@@ -30,9 +30,13 @@ struct Window {
 const std::vector<Window>& Windows();
 const Window* FindWindowNamed(const std::string& name);
 
-// Drops the main window's menu with the mouse (the menu button's arrow end), moves to the
-// command's item with the arrow keys and chooses it with Enter; waits for the top-level
-// window with that caption.
+// In a dropped popup menu, moves to the command's item with the arrow keys and chooses it
+// with Enter.
+bool ChooseCommand(HWND popup, UINT command);
+// Drops the main window's menu with the mouse (the menu button's arrow end) and chooses the
+// command as above.
+bool ChooseFromMenu(const Dialer& dialer, UINT command);
+// ChooseFromMenu, then waits for the top-level window with that caption.
 HWND OpenFromMenu(const Dialer& dialer, UINT command, const char* caption);
 // The keypad beside the main window, shown by its button.
 HWND ShowKeypad(const Dialer& dialer);
