@@ -75,6 +75,8 @@ bool BuddyTree::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       Map::OnMessage(WM_HSCROLL, &BuddyTree::OnScroll),
       Map::OnMessage(WM_VSCROLL, &BuddyTree::OnScroll),
       Map::OnMessage(WM_RBUTTONDOWN, &BuddyTree::OnRButtonDown),
+      // A second right-click soon after the first comes as a double-click: the same press.
+      Map::OnMessage(WM_RBUTTONDBLCLK, &BuddyTree::OnRButtonDown),
       Map::OnCommand(ID_BUDDY_CALL, &BuddyTree::OnCall),
       Map::OnCommand(ID_BUDDY_EDIT, &BuddyTree::OnEdit),
       Map::OnCommand(ID_BUDDY_DELETE, &BuddyTree::OnDelete),

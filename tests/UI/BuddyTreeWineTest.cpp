@@ -72,6 +72,11 @@ TEST_F(BuddyTreeTest, ShowsContactsUnderTheirGroupsAndOffersTheirCommands) {
     EXPECT_EQ(MenuItemState(popup, menu, id), -1) << id << " on a group";
   SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "tree-group-menu");
   PressKey(nullptr, VK_ESCAPE);
+  // At once again at the same place: the press comes as a double-click, and still brings
+  // the menu.
+  popup = RightClickItem("work");
+  ASSERT_NE(popup, nullptr) << "no menu for a quick second right-click";
+  PressKey(nullptr, VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return FindTopWindow(Pid(), nullptr, "#32768") == nullptr; }));
   SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "tree-selection");
 

@@ -44,7 +44,7 @@ class Calls : public ::testing::Test {
   // The log holds the calls (the dial strings' remote names among them), never the PIN.
   void TearDown() override {
     EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find("Event state") != std::string::npos; }))
-        << "the log holds no call event";
+        << "the log holds no call event; it holds:\n" << dialer_.LogText().substr(0, 3000);
     EXPECT_FALSE(ShowsNumber(dialer_.LogText(), kPin));
     EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
   }

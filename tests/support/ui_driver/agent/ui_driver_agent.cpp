@@ -72,7 +72,9 @@ void Count(ui_driver::AgentMailbox* box, UINT message) {
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: InterlockedIncrement(&box->buttonDowns); break;
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK: InterlockedIncrement(&box->buttonDowns); break;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
     case WM_RBUTTONUP:
