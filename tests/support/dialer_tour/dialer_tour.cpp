@@ -45,7 +45,12 @@ HWND DropTreeMenu(const Dialer& dialer) {
   const std::optional<LRESULT> last = Send(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
   if (!last || !*last)
     return nullptr;
-  const RECT r = TreeItemRect(tree, reinterpret_cast<HTREEITEM>(*last));
+  RECT r;
+  try {
+    r = TreeItemRect(tree, reinterpret_cast<HTREEITEM>(*last));
+  } catch (const ReadError&) {
+    return nullptr;
+  }
   if (!RightClick(tree, POINT{r.left + std::min(10L, (r.right - r.left) / 2), (r.top + r.bottom) / 2}))
     return nullptr;
   return WaitPopupMenuWindow(dialer.pid);
