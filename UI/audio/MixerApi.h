@@ -16,3 +16,11 @@ struct MixerApi {
 };
 
 const MixerApi& SystemMixerApi();
+
+// Queries on an open mixer that both the speaker page and the engine's levels make.
+// The destination line of that component type (speakers, recording).
+bool DestinationLine(const MixerApi& api, HMIXEROBJ mixer, DWORD componentType, MIXERLINEA& line);
+// The line's volume control.
+bool VolumeControlOf(const MixerApi& api, HMIXEROBJ mixer, DWORD lineId, MIXERCONTROLA& control);
+// Reads (set false) or writes a control's single unsigned value.
+bool ControlValue(const MixerApi& api, HMIXEROBJ mixer, DWORD controlId, DWORD& value, bool set);

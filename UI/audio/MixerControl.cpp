@@ -52,24 +52,10 @@ bool MixerControl::FindVolumeControl() {
   if (!m_mixer)
     return false;
   HMIXEROBJ obj = reinterpret_cast<HMIXEROBJ>(m_mixer);
-  MIXERLINEA line = {};
-  line.cbStruct = sizeof line;
-  line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
-  if (m_api.getLineInfo(obj, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) !=
-      MMSYSERR_NOERROR)
-    return false;
-  MIXERCONTROLA control = {};
-  control.cbStruct = sizeof control;
-  MIXERLINECONTROLSA controls = {};
-  controls.cbStruct = sizeof controls;
-  controls.dwLineID = line.dwLineID;
-  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
-  controls.cControls = 1;
-  controls.cbmxctrl = sizeof control;
-  controls.pamxctrl = &control;
-  if (m_api.getLineControls(obj, &controls,
-                            MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
-      MMSYSERR_NOERROR)
+  MIXERLINEA line;
+  MIXERCONTROLA control;
+  if (!DestinationLine(m_api, obj, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, line) ||
+      !VolumeControlOf(m_api, obj, line.dwLineID, control))
     return false;
   std::memcpy(m_lineName, line.szName, sizeof m_lineName);
   m_lineName[sizeof m_lineName - 1] = '\0';
@@ -85,24 +71,7 @@ bool MixerControl::FindVolumeControl() {
 bool MixerControl::ControlDetails(DWORD& value, bool set) {
   if (!m_mixer || !m_haveControl)
     return false;
-  MIXERCONTROLDETAILS_UNSIGNED detail = {set ? value : 0};
-  MIXERCONTROLDETAILS details = {};
-  details.cbStruct = sizeof details;
-  details.dwControlID = m_controlId;
-  details.cChannels = 1;
-  details.cMultipleItems = 0;
-  details.cbDetails = sizeof detail;
-  details.paDetails = &detail;
-  HMIXEROBJ obj = reinterpret_cast<HMIXEROBJ>(m_mixer);
-  MMRESULT rc = set ? m_api.setControlDetails(
-                          obj, &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE)
-                    : m_api.getControlDetails(
-                          obj, &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
-  if (rc != MMSYSERR_NOERROR)
-    return false;
-  if (!set)
-    value = detail.dwValue;
-  return true;
+  return ControlValue(m_api, reinterpret_cast<HMIXEROBJ>(m_mixer), m_controlId, value, set);
 }
 
 bool MixerControl::GetVolume(DWORD& value) {

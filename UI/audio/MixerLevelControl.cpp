@@ -8,18 +8,8 @@ struct Control {
 };
 
 bool VolumeOf(const MixerApi& api, HMIXEROBJ mixer, DWORD lineId, Control& out) {
-  MIXERCONTROLA control = {};
-  control.cbStruct = sizeof control;
-  MIXERLINECONTROLSA controls = {};
-  controls.cbStruct = sizeof controls;
-  controls.dwLineID = lineId;
-  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
-  controls.cControls = 1;
-  controls.cbmxctrl = sizeof control;
-  controls.pamxctrl = &control;
-  if (api.getLineControls(mixer, &controls,
-                          MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
-      MMSYSERR_NOERROR)
+  MIXERCONTROLA control;
+  if (!VolumeControlOf(api, mixer, lineId, control))
     return false;
   out.id = control.dwControlID;
   out.minimum = control.Bounds.dwMinimum;
@@ -27,19 +17,11 @@ bool VolumeOf(const MixerApi& api, HMIXEROBJ mixer, DWORD lineId, Control& out) 
   return out.maximum > out.minimum;
 }
 
-bool Destination(const MixerApi& api, HMIXEROBJ mixer, DWORD type, MIXERLINEA& line) {
-  line = MIXERLINEA{};
-  line.cbStruct = sizeof line;
-  line.dwComponentType = type;
-  return api.getLineInfo(mixer, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) ==
-         MMSYSERR_NOERROR;
-}
-
 // The recording line's own volume is the recording level; a line without one (the older
 // layout, where each source has its own) leaves the microphone source's volume.
 bool MicrophoneControl(const MixerApi& api, HMIXEROBJ mixer, Control& out) {
   MIXERLINEA recording;
-  if (!Destination(api, mixer, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, recording))
+  if (!DestinationLine(api, mixer, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, recording))
     return false;
   if (VolumeOf(api, mixer, recording.dwLineID, out))
     return true;
@@ -104,7 +86,7 @@ bool MixerLevelControl::AccessOn(UINT mixerId, Line line, unsigned& level, bool 
   bool have = false;
   if (line == Line::Speakers) {
     MIXERLINEA speakers;
-    have = Destination(m_api, mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, speakers) &&
+    have = DestinationLine(m_api, mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, speakers) &&
            VolumeOf(m_api, mixer, speakers.dwLineID, control);
   } else {
     have = MicrophoneControl(m_api, mixer, control);
@@ -113,24 +95,10 @@ bool MixerLevelControl::AccessOn(UINT mixerId, Line line, unsigned& level, bool 
     *found = have;
   bool ok = false;
   if (have) {
-    MIXERCONTROLDETAILS_UNSIGNED value = {set ? ToRaw(level, control) : 0};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control.id;
-    details.cChannels = 1;
-    details.cbDetails = sizeof value;
-    details.paDetails = &value;
-    if (set) {
-      ok = m_api.setControlDetails(mixer, &details,
-                                   MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
-    } else {
-      ok = m_api.getControlDetails(mixer, &details,
-                                   MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
-      if (ok)
-        level = ToLevel(value.dwValue, control);
-    }
+    DWORD raw = set ? ToRaw(level, control) : 0;
+    ok = ControlValue(m_api, mixer, control.id, raw, set);
+    if (ok && !set)
+      level = ToLevel(raw, control);
   }
   m_api.close(handle);
   return ok;
