@@ -255,7 +255,7 @@ TEST(DialerResources, IconLoadsAtBothSystemSizes) {
     int size = GetSystemMetrics(metric);
     HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON,
                              size, size, 0);
-    EXPECT_NE(icon, nullptr) << size;
+    EXPECT_NE(icon, nullptr) << "size " << size << ", error " << GetLastError();
     DestroyIcon(static_cast<HICON>(icon));
   }
 }
