@@ -14,15 +14,6 @@ using namespace ui_driver;
 constexpr char kUserDetailsKey[] = "Software\\CorvaneApp\\UserDetails";
 constexpr char kSoundMapperKey[] = "Software\\Microsoft\\Multimedia\\Sound Mapper";
 
-std::string SoundMapper(const char* name) {
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  if (RegGetValueA(HKEY_CURRENT_USER, kSoundMapperKey, name, RRF_RT_REG_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
-    return "<none>";
-  return value;
-}
-
 void SetSoundMapper(const char* name, const std::string& text) {
   RegSetKeyValueA(HKEY_CURRENT_USER, kSoundMapperKey, name, REG_SZ, text.c_str(),
                   static_cast<DWORD>(text.size() + 1));
@@ -35,15 +26,6 @@ std::string RegBytes(const char* name) {
       ERROR_SUCCESS)
     return "";
   return std::string(value, size);
-}
-
-std::string RegText(const char* name) {
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  if (RegGetValueA(HKEY_CURRENT_USER, kUserDetailsKey, name, RRF_RT_REG_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
-    return "<none>";
-  return value;
 }
 
 class SignIn : public ::testing::Test {
@@ -91,7 +73,7 @@ TEST_F(SignIn, FreshProfileSignsInWithTheAccountWithoutItsBlanks) {
   EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
   EXPECT_TRUE(Enabled(dialer_.Item(IDC_NUMBER)));
   SaveScreenshot(CaptureWindow(dialer_.Main()), "SignIn", "signed-in");
-  EXPECT_EQ(RegText("UserName"), "1001");
+  EXPECT_EQ(RegText(kUserDetailsKey, "UserName"), "1001");
 
   CloseAndExpectPinInNoFile();
 }
@@ -181,9 +163,9 @@ TEST_F(SignIn, ClosingTheSignInWindowEndsTheProgram) {
     DWORD code = 1;
     ASSERT_TRUE(dialer_.Program().WaitExit(kWait, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(RegText("UserName"), "<none>");
-    EXPECT_EQ(SoundMapper("Playback"), "A");
-    EXPECT_EQ(SoundMapper("Record"), "B");
+    EXPECT_EQ(RegText(kUserDetailsKey, "UserName"), "<none>");
+    EXPECT_EQ(RegText(kSoundMapperKey, "Playback"), "A");
+    EXPECT_EQ(RegText(kSoundMapperKey, "Record"), "B");
   }
 }
 

@@ -37,15 +37,6 @@ void SetString(HKEY root, const char* path, const char* name, const char* text) 
   RegSetKeyValueA(root, path, name, REG_SZ, text, static_cast<DWORD>(strlen(text) + 1));
 }
 
-std::string RunValue() {
-  char text[16] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueA(HKEY_CURRENT_USER, "Software\\CorvaneApp", "Run", RRF_RT_REG_SZ, nullptr, text,
-                   &size) != ERROR_SUCCESS)
-    return "(none)";
-  return text;
-}
-
 long ThreadCount(DWORD pid) {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snap == INVALID_HANDLE_VALUE)
@@ -238,7 +229,7 @@ TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
   HWND sheet = StartFirstRun();
   ASSERT_NE(sheet, nullptr) << "no wizard at the first start";
   EXPECT_EQ(SignInWindow(), nullptr) << "the sign-in window comes after the wizard";
-  EXPECT_EQ(RunValue(), "1");
+  EXPECT_EQ(dialer_session::RegText("Software\\CorvaneApp", "Run"), "1");
   EXPECT_EQ(Text(sheet), "Audio Settings");
   EXPECT_TRUE(GetWindowLongPtrA(sheet, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) << "the \"?\" button";
   EXPECT_TRUE(WaitUntil([&] { return Enabled(FindControl(sheet, kNext)) &&
@@ -289,7 +280,7 @@ TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
   ASSERT_TRUE(WaitUntil([&] { return (signIn = SignInWindow()) != nullptr; }));
   for (HWND w : TopWindows(program_->Id()))
     EXPECT_EQ(FindControl(w, kNext), nullptr) << "a wizard at a later start";
-  EXPECT_EQ(RunValue(), "1");
+  EXPECT_EQ(dialer_session::RegText("Software\\CorvaneApp", "Run"), "1");
 }
 
 TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing) {
