@@ -27,8 +27,9 @@ bool IsWeb(const std::string& scheme) {
   return scheme == "http" || scheme == "https";
 }
 
-bool IsBrowsersOwn(const std::string& scheme) {
-  return scheme == "about" || scheme == "res" || scheme == "javascript";
+// The only page of the browser's own it may show.
+bool IsEmptyPage(const std::string& url) {
+  return Lower(url) == "about:blank";
 }
 }  // namespace
 
@@ -70,9 +71,9 @@ std::string WebHostOf(const std::string& url) {
 
 NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home,
                                   bool topLevel) {
-  std::string scheme = SchemeOf(url);
-  if (IsBrowsersOwn(scheme))
+  if (IsEmptyPage(url))
     return NavigationVerdict::kStay;
+  std::string scheme = SchemeOf(url);
   if (!IsWeb(scheme))
     return NavigationVerdict::kCancel;
   std::string host = WebHostOf(url);
@@ -80,4 +81,14 @@ NavigationVerdict JudgeNavigation(const std::string& url, const std::string& hom
   if (!host.empty() && host == homeHost)
     return NavigationVerdict::kStay;
   return topLevel ? NavigationVerdict::kOpenOutside : NavigationVerdict::kCancel;
+}
+
+void NoteUserInput(OutsideHandOuts& handOuts) {
+  handOuts.userInput = true;
+}
+
+bool TakeHandOut(OutsideHandOuts& handOuts) {
+  bool allowed = handOuts.userInput;
+  handOuts.userInput = false;
+  return allowed;
 }

@@ -16,11 +16,22 @@ enum class NavigationVerdict {
 
 // A navigation of the browser (topLevel) or of a frame inside its page, judged against the
 // address the program itself opened (home). The browser stays on home's host (http or https,
-// any port) and its own pages (about:, res:, javascript:); other web addresses of the whole
-// browser open outside, those of a frame are only cancelled (a page may not open windows
-// outside by itself), and anything else (file:, other schemes) is only cancelled.
+// any port) and on the empty page "about:blank"; no other page of the browser's own (about:,
+// res:, javascript:) is shown. Other web addresses of the whole browser open outside, those
+// of a frame are only cancelled (a page may not open windows outside by itself), and
+// anything else (file:, other schemes) is only cancelled.
 NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home, bool topLevel);
 
 // The lower-case host of an http or https address (no user part, port or brackets' contents
 // changed), or empty when the address is neither or has none.
 std::string WebHostOf(const std::string& url);
+
+// Addresses handed to the user's default browser: at most one per user input (a click or a
+// key) that reached the browser's windows since the last one, so that a page's script cannot
+// open windows outside by itself.
+struct OutsideHandOuts {
+  bool userInput = false;
+};
+void NoteUserInput(OutsideHandOuts& handOuts);
+// True when an address may go outside now; it uses up the input that allowed it.
+bool TakeHandOut(OutsideHandOuts& handOuts);

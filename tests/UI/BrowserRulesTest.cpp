@@ -30,8 +30,18 @@ TEST(NavigationTest, StaysOnTheCallLogHostOnly) {
       {"http://CALLS.example.com/other.php", true, V::kStay},
       {"https://calls.example.com/secure", true, V::kStay},
       {"http://user@calls.example.com/x", true, V::kStay},
+      // Of the browser's own pages only the empty one: a script or resource address would
+      // show what no call-log page holds, in a window without an address bar.
       {"about:blank", true, V::kStay},
-      {"javascript:void(0)", true, V::kStay},
+      {"ABOUT:BLANK", true, V::kStay},
+      {"about:blank", false, V::kStay},
+      {"javascript:void(0)", true, V::kCancel},
+      {"javascript:location='http://evil.net/'", false, V::kCancel},
+      {"JavaScript:alert(1)", true, V::kCancel},
+      {"res://ieframe.dll/navcancl.htm", true, V::kCancel},
+      {"res://shdoclc.dll/dnserror.htm", false, V::kCancel},
+      {"about:home", true, V::kCancel},
+      {"about:blankx", true, V::kCancel},
       {"http://www.example.org/", true, V::kOpenOutside},
       {"https://calls.example.com.evil.net/", true, V::kOpenOutside},
       {"http://calls.example.com@evil.net/", true, V::kOpenOutside},
@@ -48,12 +58,41 @@ TEST(NavigationTest, StaysOnTheCallLogHostOnly) {
     EXPECT_EQ(JudgeNavigation(c.url, home, c.topLevel), c.verdict) << c.url;
 }
 
-TEST(NavigationTest, WithoutAnAddressOfItsOwnOnlyTheBrowsersPagesStay) {
+TEST(NavigationTest, WithoutAnAddressOfItsOwnOnlyTheEmptyPageStays) {
   EXPECT_EQ(JudgeNavigation("about:blank", "", true), NavigationVerdict::kStay);
   EXPECT_EQ(JudgeNavigation("http://calls.example.com/", "", true),
             NavigationVerdict::kOpenOutside);
   EXPECT_EQ(JudgeNavigation("http:///nohost", "http:///other", true),
             NavigationVerdict::kOpenOutside);
+}
+
+TEST(NavigationTest, OneAddressGoesOutsidePerUserInput) {
+  // 'i': a user's click or key reached the browser; 'h': an address asks to go outside,
+  // answered 'o' (handed out) or '-' (only cancelled).
+  struct Case {
+    const char* steps;
+    const char* answers;
+  } cases[] = {
+      {"h", "-"},          // a page on its own
+      {"hhh", "---"},
+      {"ih", "o"},
+      {"ihh", "o-"},       // one click, one window
+      {"iih", "o"},        // inputs do not add up
+      {"iihh", "o-"},
+      {"ihih", "oo"},
+      {"hih", "-o"},
+  };
+  for (const Case& c : cases) {
+    OutsideHandOuts handOuts;
+    std::string answers;
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == 'i')
+        NoteUserInput(handOuts);
+      else
+        answers += TakeHandOut(handOuts) ? 'o' : '-';
+    }
+    EXPECT_EQ(answers, c.answers) << c.steps;
+  }
 }
 
 TEST(NavigationTest, HostOfBracketedAddress) {
