@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AppModule.h"
 #include "BrowserRules.h"
 #include "MessageMap.h"
 
@@ -49,10 +50,31 @@ long ArgumentLong(DISPPARAMS& params, UINT index) {
   VariantClear(&value);
   return result;
 }
+
+// What a user does and a page's script cannot: a button or a key pressed.
+bool IsUserInput(UINT msg) {
+  switch (msg) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+  case WM_MBUTTONDOWN:
+  case WM_MBUTTONDBLCLK:
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONDBLCLK:
+  case WM_XBUTTONDOWN:
+  case WM_XBUTTONDBLCLK:
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+    return true;
+  default:
+    return false;
+  }
+}
 }  // namespace
 
 BrowserView::~BrowserView() {
   // The window normally ends first; this covers an object that goes without it.
+  if (m_loop)
+    m_loop->RemoveMessageFilter(this);
   if (m_sink) {
     m_sink->Disconnect();
     m_sink->Release();
@@ -83,6 +105,8 @@ HWND BrowserView::Create(HWND parent, HWND statusBar) {
 
 LRESULT BrowserView::OnCreate(WindowMessage& m) {
   m.claimed = false;
+  if ((m_loop = g_AppModule.GetMessageLoop()))
+    m_loop->AddMessageFilter(this);
   if (FAILED(CreateControl(CLSID_WebBrowser)) ||
       FAILED(QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(&m_browser))))
     return 0;
@@ -100,6 +124,10 @@ LRESULT BrowserView::OnCreate(WindowMessage& m) {
 
 LRESULT BrowserView::OnDestroy(WindowMessage& m) {
   m.claimed = false;  // the host closes the control after us
+  if (m_loop) {
+    m_loop->RemoveMessageFilter(this);
+    m_loop = nullptr;
+  }
   if (m_sink) {
     m_sink->Disconnect();
     m_sink->Release();
@@ -170,6 +198,10 @@ void BrowserView::OnEvent(DISPID id, DISPPARAMS& params) {
     break;
   case DISPID_NAVIGATECOMPLETE2:
     SetPane(kProgressPane, kDone);
+    NavigationComplete(params);
+    break;
+  case DISPID_DOCUMENTCOMPLETE:
+    NavigationComplete(params);
     break;
   case DISPID_BEFORENAVIGATE2:
     BeforeNavigate(params);
@@ -185,32 +217,61 @@ void BrowserView::OnEvent(DISPID id, DISPPARAMS& params) {
   }
 }
 
+bool BrowserView::PreTranslateMessage(MSG* msg) {
+  if (m_hwnd && IsUserInput(msg->message) &&
+      (msg->hwnd == m_hwnd || IsChild(m_hwnd, msg->hwnd)))
+    NoteUserInput(m_handOuts);
+  return false;
+}
+
+bool BrowserView::IsTopLevel(VARIANT* window) const {
+  if (!window || V_VT(window) != VT_DISPATCH || !V_DISPATCH(window) || !m_browser)
+    return true;
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  V_DISPATCH(window)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+  m_browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
+  bool same = a == b;
+  if (a)
+    a->Release();
+  if (b)
+    b->Release();
+  return same;
+}
+
 void BrowserView::BeforeNavigate(DISPPARAMS& params) {
   // (window, address, flags, target frame, post data, headers, cancel)
   const wchar_t* url = VariantText(EventArgument(params, 1));
-  bool topLevel = true;
-  VARIANT* window = EventArgument(params, 0);
-  if (window && V_VT(window) == VT_DISPATCH && V_DISPATCH(window) && m_browser) {
-    IUnknown* a = nullptr;
-    IUnknown* b = nullptr;
-    V_DISPATCH(window)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
-    m_browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
-    topLevel = a == b;
-    if (a)
-      a->Release();
-    if (b)
-      b->Release();
-  }
-  NavigationVerdict verdict = JudgeNavigation(Narrow(url, CP_UTF8), m_home, topLevel);
+  NavigationVerdict verdict =
+      JudgeNavigation(Narrow(url, CP_UTF8), m_home, IsTopLevel(EventArgument(params, 0)));
   if (verdict == NavigationVerdict::kStay)
     return;
   SetByRefBool(EventArgument(params, 6), true);
   if (verdict == NavigationVerdict::kOpenOutside)
-    m_opener(url);
+    HandOutside(url);
+}
+
+void BrowserView::NavigationComplete(DISPPARAMS& params) {
+  // (window, address). A server's redirect raises no BeforeNavigate2: where the browser
+  // landed is judged again, and a page it may not show gives way to the empty page.
+  if (!IsTopLevel(EventArgument(params, 0)))
+    return;
+  std::wstring url = VariantText(EventArgument(params, 1));
+  NavigationVerdict verdict = JudgeNavigation(Narrow(url.c_str(), CP_UTF8), m_home, true);
+  if (verdict == NavigationVerdict::kStay)
+    return;
+  Navigate(kEmptyPage);
+  if (verdict == NavigationVerdict::kOpenOutside)
+    HandOutside(url.c_str());
 }
 
 void BrowserView::NewWindow(DISPPARAMS& params, const wchar_t* url) {
   SetByRefBool(EventArgument(params, 1), true);
   if (url && *url && !WebHostOf(Narrow(url, CP_UTF8)).empty())
+    HandOutside(url);
+}
+
+void BrowserView::HandOutside(const wchar_t* url) {
+  if (TakeHandOut(m_handOuts))
     m_opener(url);
 }

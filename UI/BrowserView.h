@@ -5,14 +5,18 @@
 #include <string>
 
 #include "AxHostWindow.h"
+#include "BrowserRules.h"
 #include "EventSink.h"
+#include "MessageLoop.h"
 #include "WindowMessage.h"
 
 // The call-log frame's client area: the system's web-browser control hosted in a window of
 // our own, its events to the frame's status bar. It stays on the host of the address the
-// program gave it: a page's way to another web address is cancelled and the address handed
-// to the user's default browser.
-class BrowserView : public AxHostWindow, private EventHandler {
+// program gave it: a page's way to another web address is cancelled (or, when it was not
+// seen coming, left for the empty page) and the address handed to the user's default
+// browser, once per user input in the browser. It watches the thread's message loop for
+// that input.
+class BrowserView : public AxHostWindow, private EventHandler, private MessageFilter {
 public:
   // Hands an address to the user's default browser.
   using Opener = void (*)(const wchar_t* url);
@@ -39,13 +43,20 @@ private:
   LRESULT OnCreate(WindowMessage& m);
   LRESULT OnDestroy(WindowMessage& m);
   void OnEvent(DISPID id, DISPPARAMS& params) override;
+  bool PreTranslateMessage(MSG* msg) override;
   void SetPane(int index, const std::string& text);
+  // Whether an event's window argument is the browser itself rather than a frame of its page.
+  bool IsTopLevel(VARIANT* window) const;
   void BeforeNavigate(DISPPARAMS& params);
+  void NavigationComplete(DISPPARAMS& params);
   void NewWindow(DISPPARAMS& params, const wchar_t* url);
+  void HandOutside(const wchar_t* url);
 
   Opener m_opener;
   IWebBrowser2* m_browser = nullptr;
   EventSink* m_sink = nullptr;
   HWND m_statusBar = nullptr;
   std::string m_home;  // the last address the program opened, not the empty page
+  OutsideHandOuts m_handOuts;
+  MessageLoop* m_loop = nullptr;  // the loop the view watches, while it does
 };

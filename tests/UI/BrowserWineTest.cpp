@@ -7,13 +7,17 @@
 #include <commctrl.h>
 #include <exdispid.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AppModule.h"
 #include "BrowserFrame.h"
 #include "BrowserView.h"
 #include "FakeBrowser.h"
+#include "MessageLoop.h"
 #include "ui_driver.h"
 
 namespace {
@@ -23,9 +27,14 @@ void RecordOpened(const wchar_t* url) {
   g_opened.push_back(url);
 }
 
+// The thread's loop, as the program's: the view watches it for the user's input.
+MessageLoop g_loop;
+
 void Pump() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (g_loop.PreTranslateMessage(&msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -41,6 +50,16 @@ bool PumpUntil(const std::function<bool()>& cond) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
   return true;
+}
+
+// A user's real click on a window of this thread. The driver waits until the click is taken
+// from the queue, so it runs on a thread of its own while this one pumps.
+bool UserClick(HWND window) {
+  std::atomic<int> result{0};  // 1 clicked, 2 failed
+  std::thread user([&] { result = ui_driver::Click(window) ? 1 : 2; });
+  PumpUntil([&] { return result != 0; });
+  user.join();
+  return result == 1;
 }
 
 std::string PaneText(HWND bar, int pane) {
@@ -86,8 +105,12 @@ protected:
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     g_opened.clear();
+    g_AppModule.AddMessageLoop(&g_loop);
   }
-  void TearDown() override { CoUninitialize(); }
+  void TearDown() override {
+    g_AppModule.RemoveMessageLoop();
+    CoUninitialize();
+  }
 
   // The status bar: the frame's only child besides the view.
   static HWND StatusBar(HWND frame) { return GetDlgItem(frame, 59393); }
@@ -113,6 +136,19 @@ protected:
       V_DISPATCH(&args[0])->Release();
     SysFreeString(address);
     return cancel == VARIANT_TRUE;
+  }
+
+  // A navigation's end as the browser tells it (NavigateComplete2 or DocumentComplete), from
+  // the browser itself (top) or from a frame of its page.
+  static void Completed(FakeBrowserLog& log, DISPID event, const wchar_t* url,
+                        IUnknown* window) {
+    BSTR address = SysAllocString(url);
+    VARIANT inner = Text(address);
+    std::vector<VARIANT> args = {Window(window), ByRef(&inner)};
+    EXPECT_TRUE(FireEvent(log, event, args));
+    if (V_DISPATCH(&args[0]))
+      V_DISPATCH(&args[0])->Release();
+    SysFreeString(address);
   }
 };
 
@@ -262,11 +298,12 @@ TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
   DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ForeignAddressesAreCancelledAndOnlyTheBrowsersOwnOpenOutside) {
+TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
   BrowserFrame frame(&RecordOpened);
   ASSERT_NE(frame.Create(nullptr), nullptr);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
 
   EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
@@ -274,20 +311,32 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOnlyTheBrowsersOwnOpenOutside) {
   EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/other.php", log.self));
   EXPECT_TRUE(g_opened.empty());
 
+  // A page going elsewhere by itself: cancelled, nothing opened.
   EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  EXPECT_TRUE(g_opened.empty());
+  // After the user's click one address goes outside; the page's next is only cancelled.
+  ASSERT_TRUE(UserClick(log.window));
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/more", log.self));
   ASSERT_EQ(g_opened.size(), 1u);
   EXPECT_EQ(g_opened[0], L"http://www.example.org/offer");
 
-  // A frame of the page going elsewhere, or a program's path: cancelled, nothing opened.
+  // A frame of the page going elsewhere, a program's path or a script: cancelled, nothing
+  // opened, also just after a click.
+  ASSERT_TRUE(UserClick(log.window));
   IUnknown* other = nullptr;
   ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IUnknown, reinterpret_cast<void**>(&other))));
   EXPECT_TRUE(BeforeNavigate(log, L"http://ads.example.net/", other));
+  EXPECT_TRUE(BeforeNavigate(log, L"javascript:window.open('http://ads.example.net/')", other));
   other->Release();
   EXPECT_TRUE(BeforeNavigate(log, L"file:///C:/windows/system32/calc.exe", log.self));
+  EXPECT_TRUE(BeforeNavigate(log, L"javascript:location='http://www.example.org/'", log.self));
+  EXPECT_TRUE(BeforeNavigate(log, L"res://ieframe.dll/navcancl.htm", log.self));
   EXPECT_EQ(g_opened.size(), 1u);
 
-  // Pop-ups: cancelled; the one whose address is told opens outside.
+  // Pop-ups: cancelled; the one whose address is told opens outside, with the click still
+  // unused; the next without a click does not.
   VARIANT_BOOL cancel = VARIANT_FALSE;
   IDispatch* none = nullptr;
   VARIANT window;
@@ -297,16 +346,79 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOnlyTheBrowsersOwnOpenOutside) {
   EXPECT_TRUE(FireEvent(log, DISPID_NEWWINDOW2, {window, BoolRef(&cancel)}));
   EXPECT_EQ(cancel, VARIANT_TRUE);
   EXPECT_EQ(g_opened.size(), 1u);
-  cancel = VARIANT_FALSE;
   BSTR referrer = SysAllocString(L"http://calls.example:7878/user_calllog.php");
   BSTR popup = SysAllocString(L"http://www.example.org/popup");
-  EXPECT_TRUE(FireEvent(log, DISPID_NEWWINDOW3,
-                        {window, BoolRef(&cancel), Long(0), Text(referrer), Text(popup)}));
-  SysFreeString(referrer);
-  SysFreeString(popup);
-  EXPECT_EQ(cancel, VARIANT_TRUE);
+  auto newWindow3 = [&] {
+    cancel = VARIANT_FALSE;
+    EXPECT_TRUE(FireEvent(log, DISPID_NEWWINDOW3,
+                          {window, BoolRef(&cancel), Long(0), Text(referrer), Text(popup)}));
+    EXPECT_EQ(cancel, VARIANT_TRUE);
+  };
+  newWindow3();
   ASSERT_EQ(g_opened.size(), 2u);
   EXPECT_EQ(g_opened[1], L"http://www.example.org/popup");
+  newWindow3();
+  EXPECT_EQ(g_opened.size(), 2u);
+  SysFreeString(referrer);
+  SysFreeString(popup);
+  DestroyWindow(frame.hwnd());
+}
+
+TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
+  const size_t shown = log.navigations.size();
+
+  // The call-log page, its host and the empty page stay, in either event.
+  for (DISPID event : {DISPID_NAVIGATECOMPLETE2, DISPID_DOCUMENTCOMPLETE}) {
+    Completed(log, event, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
+              log.self);
+    Completed(log, event, L"http://calls.example/other.php", log.self);
+    Completed(log, event, L"about:blank", log.self);
+  }
+  EXPECT_EQ(log.navigations.size(), shown);
+
+  // Landed elsewhere with no BeforeNavigate2 before (a server's redirect): the empty page
+  // instead, and nothing opened without a click.
+  struct Case {
+    DISPID event;
+    const wchar_t* url;
+  } cases[] = {
+      {DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing"},
+      {DISPID_DOCUMENTCOMPLETE, L"https://calls.example.evil.net/"},
+      {DISPID_NAVIGATECOMPLETE2, L"res://ieframe.dll/navcancl.htm"},
+      {DISPID_DOCUMENTCOMPLETE, L"javascript:'<h1>x</h1>'"},
+      {DISPID_NAVIGATECOMPLETE2, L"file:///C:/windows/win.ini"},
+  };
+  for (const Case& c : cases) {
+    size_t before = log.navigations.size();
+    Completed(log, c.event, c.url, log.self);
+    ASSERT_EQ(log.navigations.size(), before + 1) << c.event;
+    EXPECT_EQ(log.navigations.back().url, L"about:blank");
+  }
+  EXPECT_TRUE(g_opened.empty());
+
+  // After the user's click (a link on the call-log host that the server redirects), the
+  // address where it landed goes outside once.
+  ASSERT_TRUE(UserClick(log.window));
+  Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
+  Completed(log, DISPID_DOCUMENTCOMPLETE, L"http://www.example.org/landing", log.self);
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], L"http://www.example.org/landing");
+
+  // A frame of the page is judged before it navigates only.
+  IUnknown* other = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  size_t before = log.navigations.size();
+  Completed(log, DISPID_DOCUMENTCOMPLETE, L"http://ads.example.net/", other);
+  other->Release();
+  EXPECT_EQ(log.navigations.size(), before);
   DestroyWindow(frame.hwnd());
 }
 
@@ -325,9 +437,10 @@ TEST_F(Browser, WinesControlIsHostedAndItsNavigationsAreJudged) {
   EXPECT_NE(GetWindow(view, GW_CHILD), nullptr);
 
   frame.SetCaption("Account Balance");
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);  // the foreground is for tests of real input
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   EXPECT_TRUE(SUCCEEDED(frame.ShowUrl("http://127.0.0.1:9/user_calllog.php?accnumber=1001")));
-  // A page's way elsewhere, as the control reports it.
+  // A page's way elsewhere after the user's click, as the control reports it.
+  ASSERT_TRUE(UserClick(view));
   BSTR foreign = SysAllocString(L"http://www.example.org/");
   VARIANT empty;
   VariantInit(&empty);
