@@ -26,6 +26,6 @@ int GroupOfContact(const std::vector<std::string>& groups, const std::string& gr
 // and "+" is left: a letter would be dialled as some other number than the one meant, and a
 // service's "@" or "/" would reach into the dial string's server part.
 bool ContactDialNumber(const std::string& number, std::string& dialled);
-// Connect: the account exactly as stored (the service dials it so); false when it would
+// Connect: the account exactly as stored, as the voice server knows it; false when it would
 // split the dial string.
 bool ContactAccountTarget(const std::string& account, std::string& dialled);
