@@ -2,6 +2,7 @@
 
 #include "ContactStore.h"
 #include "DialNumber.h"
+#include "DialString.h"
 #include "GroupStore.h"
 
 BuddyItemKind KindOfItem(long value) {
@@ -40,14 +41,22 @@ int GroupOfContact(const std::vector<std::string>& groups, const std::string& gr
   return found;
 }
 
-std::string ReduceToDialChars(const std::string& number) {
+bool ContactDialNumber(const std::string& number, std::string& dialled) {
   std::string out;
-  for (char c : number)
-    if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+')
-      out += c;
-  return out;
+  for (char c : StripDialPrefix(number)) {
+    if (c == ' ' || c == '-' || c == '.' || c == '(' || c == ')')
+      continue;
+    if (!((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+'))
+      return false;
+    out += c;
+  }
+  dialled = out;
+  return true;
 }
 
-std::string ContactDialNumber(const std::string& number) {
-  return ReduceToDialChars(StripDialPrefix(number));
+bool ContactAccountTarget(const std::string& account, std::string& dialled) {
+  if (SplitsDialString(account))
+    return false;
+  dialled = account;
+  return true;
 }

@@ -21,9 +21,11 @@ int StoreIndexOfItem(long value);
 // exactly, else group 0.
 int GroupOfContact(const std::vector<std::string>& groups, const std::string& groupName);
 
-// Only 0-9, "*", "#" and "+" are kept: a service's "@" or "/" in a number would reach into
-// the dial string's server part.
-std::string ReduceToDialChars(const std::string& number);
-// A contact's number as Call dials it: a leading "011" or else "00" removed, every "~"
-// dropped, then reduced as above.
-std::string ContactDialNumber(const std::string& number);
+// Call: a contact's number as stored, a leading "011" or else "00" removed, every "~" and
+// every separator (blank, "-", ".", "(", ")") dropped. False when anything but 0-9, "*", "#"
+// and "+" is left: a letter would be dialled as some other number than the one meant, and a
+// service's "@" or "/" would reach into the dial string's server part.
+bool ContactDialNumber(const std::string& number, std::string& dialled);
+// Connect: the account exactly as stored, as the voice server knows it; false when it would
+// split the dial string.
+bool ContactAccountTarget(const std::string& account, std::string& dialled);

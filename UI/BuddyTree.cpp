@@ -27,6 +27,7 @@ constexpr char kFetchFailed[] = "Failed to access the Web Server while intializi
 constexpr char kNoConnection[] = "No internet connection detected. Please try again.";
 constexpr char kNoDefaultNumber[] = "No default number found for this contact.";
 constexpr char kNoAccountNumber[] = "No account number found for this contact.";
+constexpr char kCannotCall[] = "Cannot call";
 constexpr char kContactNotDeleted[] = "Error while deleting a contact!";
 constexpr char kGroupNotDeleted[] = "Error while deleting the group";
 constexpr char kConfirmCaption[] = "Confirm Deletion";
@@ -118,9 +119,10 @@ void BuddyTree::Refresh() {
 }
 
 // Says in the tree itself that the list is missing, rather than showing an empty one. The
-// item stands for nothing: it offers no menu.
+// item stands for nothing: it offers no menu and shows no image (-1 would ask the parent
+// for one, which nobody answers).
 void BuddyTree::ShowUnavailable() {
-  Insert(TVI_ROOT, kUnavailable, -1, 0);
+  Insert(TVI_ROOT, kUnavailable, I_IMAGENONE, 0);
 }
 
 // Drawn once, when all items stand: each insert and expansion would redraw the whole
@@ -263,9 +265,27 @@ LRESULT BuddyTree::OnRButtonDown(WindowMessage& m) {
   return 0;
 }
 
+namespace {
+// What Call and Connect take of the contact, how they make it ready, and what they say when
+// there is nothing to dial or it cannot be dialled.
+struct CallTarget {
+  std::string (ContactStore::*stored)(int) const;
+  bool (*ready)(const std::string& stored, std::string& dialled);
+  const char* noNumberText;
+  const char* what;  // "The <what> of '<contact>' cannot be dialled: <why>"
+  const char* why;
+};
+
+const CallTarget kDefaultNumber = {
+    &ContactStore::DefaultNumberOf, &ContactDialNumber, kNoDefaultNumber, "default number",
+    "only digits, \"*\", \"#\" and \"+\" can be called."};
+const CallTarget kAccount = {&ContactStore::BuddyAcc, &ContactAccountTarget, kNoAccountNumber,
+                             "account number", "it holds \":\", \"@\" or \"/\"."};
+}  // namespace
+
 // Call and Connect make the same checks; neither covers a call that rings or is up.
-void BuddyTree::CallSelected(std::string (ContactStore::*number)(int) const,
-                             const char* noNumberText) {
+void BuddyTree::CallSelected(bool account) {
+  const CallTarget& target = account ? kAccount : kDefaultNumber;
   const long value = SelectedValue();
   if (g_bInCall || g_bIncoming || KindOfItem(value) != BuddyItemKind::Contact)
     return;
@@ -273,9 +293,16 @@ void BuddyTree::CallSelected(std::string (ContactStore::*number)(int) const,
     MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
     return;
   }
-  const std::string dialled = ContactDialNumber((g_Contacts.*number)(StoreIndexOfItem(value)));
+  const int index = StoreIndexOfItem(value);
+  std::string dialled;
+  if (!target.ready((g_Contacts.*target.stored)(index), dialled)) {
+    const std::string text = std::string("The ") + target.what + " of '" +
+                             g_Contacts.Nick(index) + "' cannot be dialled: " + target.why;
+    MessageBoxA(GetParent(m_hwnd), text.c_str(), kCannotCall, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   if (dialled.empty()) {
-    MessageBoxA(nullptr, noNumberText, kError, MB_OK);
+    MessageBoxA(nullptr, target.noNumberText, kError, MB_OK);
     return;
   }
   SetWindowTextA(g_hNumberEdit, dialled.c_str());
@@ -284,12 +311,12 @@ void BuddyTree::CallSelected(std::string (ContactStore::*number)(int) const,
 }
 
 LRESULT BuddyTree::OnCall(WindowMessage&) {
-  CallSelected(&ContactStore::DefaultNumberOf, kNoDefaultNumber);
+  CallSelected(false);
   return 0;
 }
 
 LRESULT BuddyTree::OnConnect(WindowMessage&) {
-  CallSelected(&ContactStore::BuddyAcc, kNoAccountNumber);
+  CallSelected(true);
   return 0;
 }
 

@@ -42,8 +42,9 @@ private:
   long SelectedValue() const;
   // The item's label, at most chars - 1 characters.
   std::string Label(HTREEITEM item, int chars) const;
-  // Call and Connect: the selected contact's number (as that accessor gives it), cleaned.
-  void CallSelected(std::string (ContactStore::*number)(int) const, const char* noNumberText);
+  // Call and Connect: the selected contact's default number, or its account, made ready
+  // to dial.
+  void CallSelected(bool account);
 
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnEraseBackground(WindowMessage& m);

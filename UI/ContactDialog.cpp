@@ -122,12 +122,18 @@ void ContactDialog::FillGroups() {
       InitialGroupSelection(names, m_edit ? g_Contacts.GroupName(m_index) : m_groupName, m_edit);
   if (selection >= 0)
     SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+  m_initialGroup = selection;
 }
 
-std::string ContactDialog::FieldText(int id, int chars) const {
-  std::vector<char> text(static_cast<size_t>(chars) + 1, '\0');
-  GetDlgItemTextA(m_hwnd, id, text.data(), chars + 1);
-  return TrimTrailingBlanks(text.data());
+std::string ContactDialog::FieldText(int id, int chars, const std::string& stored) const {
+  HWND field = GetDlgItem(id);
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(field)) + 1, '\0');
+  GetWindowTextA(field, text.data(), static_cast<int>(text.size()));
+  return FieldToSend(stored, text.data(), static_cast<size_t>(chars));
+}
+
+std::string ContactDialog::Stored(std::string (ContactStore::*field)(int) const) const {
+  return m_edit ? (g_Contacts.*field)(m_index) : std::string();
 }
 
 void ContactDialog::Refuse(const char* text, int field) {
@@ -137,17 +143,25 @@ void ContactDialog::Refuse(const char* text, int field) {
 
 LRESULT ContactDialog::OnOK(WindowMessage&) {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  const std::string nick = FieldText(IDC_CONTACT_NAME, kNameChars);
-  const std::string account = FieldText(IDC_CONTACT_ACCOUNT, kContactAccountChars);
-  const std::string home = FieldText(IDC_HOME_NUMBER, kNumberChars);
-  const std::string office = FieldText(IDC_OFFICE_NUMBER, kNumberChars);
-  const std::string mobile = FieldText(IDC_MOBILE_NUMBER, kNumberChars);
+  const std::string nick = FieldText(IDC_CONTACT_NAME, kNameChars, Stored(&ContactStore::Nick));
+  // The account field is disabled in edit mode: the contact keeps its account whole.
+  const std::string account = m_edit ? Stored(&ContactStore::BuddyAcc)
+                                     : FieldText(IDC_CONTACT_ACCOUNT, kContactAccountChars, "");
+  const std::string home = FieldText(IDC_HOME_NUMBER, kNumberChars, Stored(&ContactStore::Pstn1));
+  const std::string office =
+      FieldText(IDC_OFFICE_NUMBER, kNumberChars, Stored(&ContactStore::Pstn2));
+  const std::string mobile =
+      FieldText(IDC_MOBILE_NUMBER, kNumberChars, Stored(&ContactStore::Pstn3));
   const std::string deftel = DefTelOf(IsDlgButtonChecked(m_hwnd, IDC_DEFAULT_HOME) == BST_CHECKED,
                                       IsDlgButtonChecked(m_hwnd, IDC_DEFAULT_OFFICE) == BST_CHECKED,
                                       IsDlgButtonChecked(m_hwnd, IDC_DEFAULT_MOBILE) == BST_CHECKED);
-  // With no group held (the list could not be fetched) the contact goes without one.
+  // With no group held (the list could not be fetched) the contact goes without one. A
+  // selection left as it opened keeps the contact's own group, which the list may not hold
+  // as such (a longer name, or one no group has).
   const LRESULT selected = SendDlgItemMessageA(m_hwnd, IDC_CONTACT_GROUP, CB_GETCURSEL, 0, 0);
-  const std::string group = selected >= 0 ? g_Groups.Name(static_cast<int>(selected)) : "";
+  std::string group = selected >= 0 ? g_Groups.Name(static_cast<int>(selected)) : "";
+  if (m_edit && selected == m_initialGroup)
+    group = Stored(&ContactStore::GroupName);
 
   ContactProblem problem = CheckContact(nick, deftel, home, office, mobile);
   if (problem.field != ContactField::None) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ColorEdit.h"
+#include "ContactStore.h"
 #include "MappedDialog.h"
 #include "WindowMessage.h"
 
@@ -28,7 +29,11 @@ private:
   LRESULT OnHelp(WindowMessage& m);
 
   void FillGroups();
-  std::string FieldText(int id, int chars) const;
+  // The field as it goes to the service (FieldToSend): stored is the contact's value in
+  // edit mode, empty in add mode.
+  std::string FieldText(int id, int chars, const std::string& stored) const;
+  // The store's field of the contact being edited; empty in add mode.
+  std::string Stored(std::string (ContactStore::*field)(int) const) const;
   void Refuse(const char* text, int field);
   // Sends the change; true (and the dialog closed) when the service took it.
   bool SendUpdate(const std::string& nick, const std::string& account, const std::string& group,
@@ -41,4 +46,5 @@ private:
   std::string m_groupName;
   int m_index = -1;
   bool m_edit = false;
+  int m_initialGroup = -1;  // the group list's selection as the dialog opened
 };

@@ -37,6 +37,12 @@ std::string TrimTrailingBlanks(const std::string& text) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+std::string FieldToSend(const std::string& stored, const std::string& shown, size_t chars) {
+  if (shown == stored)
+    return stored;
+  return TrimTrailingBlanks(shown.substr(0, chars));
+}
+
 std::string DefTelOf(bool home, bool office, bool mobile) {
   if (home)
     return "1";

@@ -14,6 +14,12 @@ int InitialGroupSelection(const std::vector<std::string>& groups, const std::str
 // The text without its trailing blanks, tabs and line ends.
 std::string TrimTrailingBlanks(const std::string& text);
 
+// What goes to the service of a text field: the stored text exactly while the field still
+// shows it (the service keeps texts longer than the field sends, and blanks the form would
+// trim), else the field's first chars characters without trailing blanks. In add mode
+// nothing is stored.
+std::string FieldToSend(const std::string& stored, const std::string& shown, size_t chars);
+
 // The default-number selector of the checked radio button ("1" home ... "0" none).
 std::string DefTelOf(bool home, bool office, bool mobile);
 

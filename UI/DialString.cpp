@@ -1,5 +1,9 @@
 #include "DialString.h"
 
+bool SplitsDialString(const std::string& text) {
+  return text.find_first_of(":@/") != std::string::npos;
+}
+
 bool MakeDialString(const std::string& account, const std::string& pin, const std::string& server,
                     const std::string& number, std::string& out) {
   std::string s = account + ":" + pin + "@" + server + "/" + number;

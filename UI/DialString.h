@@ -6,6 +6,10 @@
 
 constexpr size_t kMaxDialStringChars = 127;
 
+// True when the text holds a separator of the dial string (":", "@", "/"): an account,
+// PIN or number holding one would split the dial string built from it.
+bool SplitsDialString(const std::string& text);
+
 // False (and out untouched) when the result would exceed kMaxDialStringChars.
 bool MakeDialString(const std::string& account, const std::string& pin, const std::string& server,
                     const std::string& number, std::string& out);

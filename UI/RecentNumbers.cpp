@@ -6,21 +6,25 @@
 #include "DialString.h"
 #include "PhoneIni.h"
 #include "RecentCallList.h"
+#include "RecentKeys.h"
 
 void SaveRecentNumbers(const RecentCallList& list, const std::string& account,
                        const std::string& pin, const std::string& server) {
   std::vector<std::string> numbers;
   for (int i = 0; i < list.Count(); ++i)
     numbers.push_back(RecentNumberOf(list.Get(i), account, pin, server));
-  WriteRecentNumbers(numbers, RecentCallList::kMaxEntries);
+  const std::vector<std::string> stored =
+      ReadRecentNumbers(RecentCallList::kMaxEntries, kMaxNumberChars);
+  for (const RecentKeyWrite& write : RecentKeyWrites(stored, numbers, account, pin, server))
+    WriteRecentNumber(write.key, write.number);
 }
 
 void LoadRecentNumbers(RecentCallList& list, const std::string& account, const std::string& pin,
                        const std::string& server) {
   list.Reset();
   for (const std::string& number : ReadRecentNumbers(RecentCallList::kMaxEntries, kMaxNumberChars)) {
-    std::string dial;
-    if (!number.empty() && MakeDialString(account, pin, server, number, dial))
-      list.Add(dial);
+    std::string entry;
+    if (RecentEntryOf(number, account, pin, server, entry))
+      list.Add(entry);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "DialString.h"
+
 const char kNoAccountText[] = "Please enter your account number to login.";
 const char kNoPinText[] = "Please enter your PIN to login.";
 const char kPinCharactersText[] =
@@ -13,7 +15,6 @@ const char kAccountCharactersText[] =
 
 namespace {
 constexpr int kCountdownSeconds = 3;
-const char kDialGrammarChars[] = ":@/";
 const char kCountdownCaption[] = "Connecting in %lu sec(s)";
 }  // namespace
 
@@ -30,9 +31,9 @@ const char* SignInInputProblem(const std::string& account, const std::string& pi
     return kNoAccountText;
   if (pin.empty())
     return kNoPinText;
-  if (account.find_first_of(kDialGrammarChars) != std::string::npos)
+  if (SplitsDialString(account))
     return kAccountCharactersText;
-  if (pin.find_first_of(kDialGrammarChars) != std::string::npos)
+  if (SplitsDialString(pin))
     return kPinCharactersText;
   return nullptr;
 }

@@ -43,14 +43,10 @@ std::string ReadCallLogUrl() {
   return ReadKey("CALLRECORDURL", kBuiltinCallLogUrl, 511);
 }
 
-void WriteRecentNumbers(const std::vector<std::string>& numbers, int keys) {
-  const std::string path = PhoneIniPath();
-  for (int i = 0; i < keys; ++i) {
-    char key[16];
-    CallKey(key, sizeof key, i);
-    const char* number = i < static_cast<int>(numbers.size()) ? numbers[i].c_str() : "";
-    WritePrivateProfileStringA(kSection, key, number, path.c_str());
-  }
+void WriteRecentNumber(int index, const std::string& number) {
+  char key[16];
+  CallKey(key, sizeof key, index);
+  WritePrivateProfileStringA(kSection, key, number.c_str(), PhoneIniPath().c_str());
 }
 
 std::vector<std::string> ReadRecentNumbers(int keys, size_t maxChars) {

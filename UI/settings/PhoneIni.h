@@ -15,8 +15,6 @@ std::string ReadWebServiceBase();  // "WEBSERVERIP", at most 255 characters
 std::string ReadCallLogUrl();
 
 // The recent numbers, keys "Call0" to "Call<keys - 1>", oldest first.
-// Writes the numbers and empties the keys past them, so that numbers of an earlier,
-// longer list cannot come back.
-void WriteRecentNumbers(const std::vector<std::string>& numbers, int keys);
+void WriteRecentNumber(int index, const std::string& number);
 // Every key as it stands, at most maxChars each; a missing key reads as "".
 std::vector<std::string> ReadRecentNumbers(int keys, size_t maxChars);

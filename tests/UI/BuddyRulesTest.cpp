@@ -59,25 +59,40 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{{"Work", "Friends", "Work"}, "Work", 2},
                     PlacementCase{{"A", ""}, "", 1}, PlacementCase{{"Friends"}, "", 0}));
 
-struct NumberCase {
+struct TargetCase {
   const char* stored;
-  const char* dialled;
+  const char* called;     // what Call dials of it as a default number; nullptr: refused
+  const char* connected;  // what Connect dials of it as an account; nullptr: refused
 };
 
-class ContactNumber : public testing::TestWithParam<NumberCase> {};
+class ContactTarget : public testing::TestWithParam<TargetCase> {};
 
-TEST_P(ContactNumber, LosesItsPrefixAndAllButDialCharacters) {
-  EXPECT_EQ(ContactDialNumber(GetParam().stored), GetParam().dialled);
+TEST_P(ContactTarget, CallCleansTheNumberAndConnectTakesTheAccountAsStored) {
+  const TargetCase& c = GetParam();
+  std::string dialled = "untouched";
+  EXPECT_EQ(ContactDialNumber(c.stored, dialled), c.called != nullptr);
+  EXPECT_EQ(dialled, c.called ? c.called : "untouched");
+  dialled = "untouched";
+  EXPECT_EQ(ContactAccountTarget(c.stored, dialled), c.connected != nullptr);
+  EXPECT_EQ(dialled, c.connected ? c.connected : "untouched");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, ContactNumber,
-    testing::Values(NumberCase{"0114420", "4420"}, NumberCase{"004420", "4420"},
-                    NumberCase{"04420", "04420"}, NumberCase{"0011", "11"},
-                    NumberCase{"~55~5~", "555"}, NumberCase{"~0114", "0114"},
-                    // Nothing of the server's part can be reached from a number.
-                    NumberCase{"600@other", "600"}, NumberCase{"600/601", "600601"},
-                    NumberCase{"1:2@h/600", "12600"},
-                    // Letters are dropped, not mapped to keypad digits.
-                    NumberCase{"1-800-FLOWERS", "1800"}, NumberCase{"+44 (20) 7", "+44207"},
-                    NumberCase{"*98#", "*98#"}, NumberCase{"011", ""}, NumberCase{"abc", ""}));
+    Numbers, ContactTarget,
+    testing::Values(
+        // Call drops an international prefix at the very start; Connect never does.
+        TargetCase{"0114420", "4420", "0114420"}, TargetCase{"004420", "4420", "004420"},
+        TargetCase{"04420", "04420", "04420"}, TargetCase{"0011", "11", "0011"},
+        TargetCase{"~55~5~", "555", "~55~5~"}, TargetCase{"~0114", "0114", "~0114"},
+        TargetCase{"011", "", "011"},
+        // Separators go; what they leave is dialled.
+        TargetCase{"(600) ", "600", "(600) "}, TargetCase{"+44 (20) 7.1-2", "+4420712", "+44 (20) 7.1-2"},
+        TargetCase{"00 44 20", "4420", "00 44 20"}, TargetCase{"*98#", "*98#", "*98#"},
+        TargetCase{" - ", "", " - "},
+        // Letters cannot be dialled as meant: nothing is dialled rather than a cut number.
+        TargetCase{"1-800-FLOWERS", nullptr, "1-800-FLOWERS"},
+        TargetCase{"6A0B0", nullptr, "6A0B0"}, TargetCase{"abc", nullptr, "abc"},
+        TargetCase{"600,1", nullptr, "600,1"},
+        // Nothing reaches into the dial string's server part.
+        TargetCase{"600@other", nullptr, nullptr}, TargetCase{"600/601", nullptr, nullptr},
+        TargetCase{"1:2", nullptr, nullptr}));

@@ -17,14 +17,14 @@ using namespace ui_driver;
 
 constexpr char kSuite[] = "BuddyTree";
 
-// The server's calls to a number, by id.
-std::set<std::string> CallsTo(const std::string& number) {
+// The server's calls to a number (to any with none given), by id.
+std::set<std::string> CallsTo(const char* number) {
   std::set<std::string> ids;
   std::string calls = StatusField(ServerControl("status"), "calls") + ",";
   for (size_t at = 0, comma; (comma = calls.find(',', at)) != std::string::npos; at = comma + 1) {
     std::string entry = calls.substr(at, comma - at);  // id:dir:number:state
     size_t c1 = entry.find(':'), c2 = entry.find(':', c1 + 1), c3 = entry.find(':', c2 + 1);
-    if (c3 != std::string::npos && entry.substr(c2 + 1, c3 - c2 - 1) == number)
+    if (c3 != std::string::npos && (!number || entry.substr(c2 + 1, c3 - c2 - 1) == number))
       ids.insert(entry.substr(0, c1));
   }
   return ids;
@@ -86,13 +86,13 @@ TEST_F(BuddyTreeTest, ShowsContactsUnderTheirGroupsAndOffersTheirCommands) {
     EXPECT_FALSE(item.selected) << item.text;
 }
 
-// Call dials the default number without its international prefix, "~", letters or anything
-// that could reach the server part; Connect dials the account. Neither covers a call that is up.
+// Call dials the default number without its international prefix, "~" and separators;
+// Connect dials the account as stored. Neither covers a call that is up.
 TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
   StartSignedIn("calls", {"G"},
                 {"Intl,,G,011600,,,1", "Zero,,G,,00601,,2", "Single,,G,,,0600,3",
-                 "Odd,,G,~60~0@other/x,,,1", "Letters,,G,6A0B0,,,1", "None,,G,555,,,0",
-                 "Acc,600,G,,,,0", "NoAcc,,G,5,,,1"});
+                 "Spaced,,G,(600) ,,,1", "None,,G,555,,,0", "Acc,600,G,,,,0",
+                 "AccZero,00600,G,,,,0", "NoAcc,,G,5,,,1"});
   struct Case {
     const char* contact;
     int entry;
@@ -101,9 +101,10 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
   const Case cases[] = {{"Intl", contact_menu::kCall, "600"},
                         {"Zero", contact_menu::kCall, "601"},
                         {"Single", contact_menu::kCall, "0600"},
-                        {"Odd", contact_menu::kCall, "600"},
-                        {"Letters", contact_menu::kCall, "600"},
-                        {"Acc", contact_menu::kConnect, "600"}};
+                        {"Spaced", contact_menu::kCall, "600"},
+                        {"Acc", contact_menu::kConnect, "600"},
+                        // The server knows no such number, but it is the one dialled.
+                        {"AccZero", contact_menu::kConnect, "00600"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contact);
     std::set<std::string> before = CallsTo(c.number);
@@ -138,6 +139,42 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
     Box box = Answer();
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.text, text);
+    EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
+  }
+}
+
+// A number with letters, or with what would reach into the dial string's server part, is
+// not dialled in part: no call, and the user is told whose number it is.
+TEST_F(BuddyTreeTest, CallRefusesANumberItCannotDialAsStored) {
+  StartSignedIn("undialable", {"G"},
+                {"Flowers,,G,1-800-FLOWERS,,,1", "Letters,,G,,6A0B0,,2",
+                 "Odd,,G,,,~60~0@other/x,3", "Slash,600/601,G,,,,0"});
+  const struct {
+    const char* contact;
+    int entry;
+    const char* text;
+  } cases[] = {
+      {"Flowers", contact_menu::kCall,
+       "The default number of 'Flowers' cannot be dialled: only digits, \"*\", \"#\" and \"+\" "
+       "can be called."},
+      {"Letters", contact_menu::kCall,
+       "The default number of 'Letters' cannot be dialled: only digits, \"*\", \"#\" and \"+\" "
+       "can be called."},
+      {"Odd", contact_menu::kCall,
+       "The default number of 'Odd' cannot be dialled: only digits, \"*\", \"#\" and \"+\" can "
+       "be called."},
+      {"Slash", contact_menu::kConnect,
+       "The account number of 'Slash' cannot be dialled: it holds \":\", \"@\" or \"/\"."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contact);
+    std::set<std::string> before = CallsTo(nullptr);
+    Command(c.contact, c.entry);
+    Box box = Answer();
+    EXPECT_EQ(box.caption, "Cannot call");
+    EXPECT_EQ(box.text, c.text);
+    Settle();
+    EXPECT_EQ(CallsTo(nullptr), before);
+    EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), "");
     EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
   }
 }
@@ -192,6 +229,11 @@ TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
   EXPECT_EQ(box.caption, "Warning");
   EXPECT_EQ(box.text, "Failed to access the Web Server while intializing the buddy list");
   EXPECT_TRUE(WaitShape("Buddy list not available[]"));
+  // A fixed "no image": a callback image would ask the main window, which never answers.
+  const TreeItem* notice = FindItem(Items(), "Buddy list not available");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->image, I_IMAGENONE);
+  EXPECT_EQ(notice->selectedImage, I_IMAGENONE);
   SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "fetch-failed");
   EXPECT_EQ(RightClickItem("Buddy list not available", 2000), nullptr);
   ASSERT_TRUE(dialer_.Web().Start(port));

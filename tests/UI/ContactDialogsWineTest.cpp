@@ -154,6 +154,30 @@ TEST_F(ContactDialogsTest, EditingAContact) {
   ASSERT_TRUE(WaitGone(dialog));
 }
 
+// Only the home number changed: every other field goes back as the service holds it,
+// however much longer than the dialog's fields send, and the account, which cannot be
+// edited, unchanged; the contact stays in a group the list does not hold.
+TEST_F(ContactDialogsTest, AnEditSendsTheFieldsLeftAloneAsStored) {
+  const std::string name = "Konstantinopoulou Alexandra Maria";
+  const std::string account = "100200000000000000000000000009";
+  const std::string office(40, '4');
+  StartSignedIn("longedit", {"Friends"},
+                {name + "," + account + ",Nowhere,555," + office + ",777,1"});
+  ASSERT_EQ(Shape(), "Friends[" + name + "]");
+
+  Command(name, contact_menu::kEdit);
+  HWND dialog = Dialog(kContactTitle);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Text(FindControl(dialog, kContactName)), name);
+  TypeInto(dialog, kHomeNumber, "556");
+  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(WaitGone(dialog));
+  EXPECT_TRUE(WaitShape("Friends[" + name + "]"));
+  EXPECT_TRUE(Holds(Dump(Base()), "contact:" + name + "," + account + ",Nowhere,556," + office +
+                                      ",777,1,"))
+      << Dump(Base()).back();
+}
+
 // Groups change on the service and then in the stores; a rename sends the old name first,
 // an unchanged one sends nothing, also for a name longer than the field takes (the list
 // reply gives the store its first 51 characters).

@@ -44,6 +44,33 @@ TEST(ContactFields, LoseTrailingBlanksOnly) {
   EXPECT_EQ(TrimTrailingBlanks("a b "), "a b");
 }
 
+struct SendCase {
+  const char* stored;
+  const char* shown;
+  const char* sent;
+};
+
+class FieldSent : public testing::TestWithParam<SendCase> {};
+
+// The name field sends 25 characters.
+TEST_P(FieldSent, AsStoredUntilTheUserChangesIt) {
+  EXPECT_EQ(FieldToSend(GetParam().stored, GetParam().shown, 25), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FieldSent,
+    testing::Values(
+        // Left as shown: whole, blanks and all.
+        SendCase{"Konstantinopoulou Alexandra Maria", "Konstantinopoulou Alexandra Maria",
+                 "Konstantinopoulou Alexandra Maria"},
+        SendCase{"Ann  ", "Ann  ", "Ann  "}, SendCase{"", "", ""},
+        // Changed: the form's own limit and trimming.
+        SendCase{"Konstantinopoulou Alexandra Maria", "Konstantinopoulou Alexandra",
+                 "Konstantinopoulou Alexand"},
+        SendCase{"Ann", "Anna ", "Anna"},
+        // Added: nothing stored.
+        SendCase{"", "Cy  ", "Cy"}, SendCase{"", "   ", ""}));
+
 TEST(ContactFields, DefaultSelectorFollowsTheFirstCheckedButton) {
   EXPECT_EQ(DefTelOf(true, false, false), "1");
   EXPECT_EQ(DefTelOf(false, true, false), "2");

@@ -72,3 +72,25 @@ TEST_F(RecentNumbers, GapsAreSkippedAndOverlongTargetsDropped) {
   LoadRecentNumbers(loaded, kAccount, "42", std::string(120, 's'));
   EXPECT_EQ(loaded.Count(), 0);
 }
+
+// A number the sign-in skipped (its dial string too long with this server) was never in the
+// list: saving the list leaves its key as it was, and a later server that fits brings it back.
+TEST_F(RecentNumbers, ANumberSkippedAtSignInKeepsItsKey) {
+  const std::string server(100, 's');  // numbers of at most 14 characters fit
+  const std::string skipped(20, '7');
+  Set("Call0", "555");
+  Set("Call1", skipped.c_str());
+  Set("Call2", "666");
+  RecentCallList list;
+  LoadRecentNumbers(list, kAccount, "42", server);
+  ASSERT_EQ(list.Count(), 2);
+  list.Add(std::string(kAccount) + ":42@" + server + "/888");
+  SaveRecentNumbers(list, kAccount, "42", server);
+
+  EXPECT_EQ(Get("Call0"), "555");
+  EXPECT_EQ(Get("Call1"), skipped);
+  EXPECT_EQ(Get("Call2"), "666");
+  EXPECT_EQ(Get("Call3"), "888");
+  LoadRecentNumbers(list, kAccount, "42", kServer);
+  EXPECT_EQ(list.Count(), 4);
+}
