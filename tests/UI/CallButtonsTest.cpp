@@ -11,6 +11,10 @@ TEST(CallButtons, DialAnswersOnlyARingingCallAndDialsOnlyWhenIdle) {
   EXPECT_EQ(DialButtonAction(true, true), DialAction::Nothing);
 }
 
+// The status line's texts as the user reads them.
+constexpr char kHangingUp[] = "Hanging up call...";
+constexpr char kLost[] = "Call Disconnected - Internet connection lost.";
+
 struct ClearCase {
   bool inCall, incoming, online;
   bool clearOnly, reject, hangup, stopMedia;
@@ -39,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClearCase{false, false, true, true, false, false, false, nullptr},
         ClearCase{false, false, false, true, false, false, false, nullptr},
         ClearCase{false, true, true, false, true, false, false, nullptr},
-        ClearCase{false, true, false, false, true, false, true, kConnectionLostText},
-        ClearCase{true, false, true, false, false, true, true, kHangingUpText},
-        ClearCase{true, false, false, false, false, true, true, kConnectionLostText},
-        ClearCase{true, true, true, false, false, true, true, kHangingUpText},
-        ClearCase{true, true, false, false, false, true, true, kConnectionLostText}));
+        ClearCase{false, true, false, false, true, false, true, kLost},
+        ClearCase{true, false, true, false, false, true, true, kHangingUp},
+        ClearCase{true, false, false, false, false, true, true, kLost},
+        ClearCase{true, true, true, false, false, true, true, kHangingUp},
+        ClearCase{true, true, false, false, false, true, true, kLost}));

@@ -144,7 +144,7 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
   EXPECT_EQ(RegNumber(kAudioKey, "Connection"), 0);
 
   // In a call the connection type cannot be changed; the call went out as µ-law.
-  ASSERT_TRUE(Type(dialer_.Item(IDC_NUMBER), "600"));
+  ASSERT_TRUE(Type(dialer_.Item(IDC_NUMBER), "600")) << InputFault();
   ASSERT_TRUE(Click(dialer_.Item(IDC_DIAL)));
   std::string id;
   std::string format;
@@ -263,6 +263,95 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   EXPECT_EQ(Text(FindControl(about, IDC_ABOUT_NAME)), "quillora Dialer");
   ASSERT_TRUE(Click(FindControl(about, IDOK)));
   EXPECT_TRUE(Closed(about));
+}
+
+// OK in a call, where the connection type cannot be changed, keeps the type and chooses its
+// codec again: the next call the server places is accepted in that codec.
+TEST_F(Dialogs, OptionsOkDuringACallKeepsTheTypeAndItsCodec) {
+  Start("options in a call");
+  ASSERT_TRUE(dialer_.Dial("600")) << InputFault();
+  std::string id;
+  std::string format;
+  ASSERT_TRUE(WaitUntil([&] {
+    id = CallIdOf("600");
+    return !id.empty() && !(format = StatusField(CallStatus(id), "format")).empty();
+  }));
+  EXPECT_EQ(format, "G729A");  // a fresh profile's type: Modem
+
+  HWND audio = OpenOptions();
+  ASSERT_NE(audio, nullptr);
+  HWND connection = FindControl(audio, IDC_CONNECTION);
+  EXPECT_FALSE(Enabled(connection));
+  EXPECT_EQ(Text(connection), "Modem");
+  ASSERT_TRUE(Click(FindControl(audio, IDOK)));
+  EXPECT_TRUE(Closed(audio));
+  EXPECT_EQ(RegNumber(kAudioKey, "Connection"), 1);
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
+  EXPECT_TRUE(dialer_.WaitIdle());
+
+  const std::string reply = ServerControl("call 1001 5551234 silent");
+  ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+  const std::string in = reply.substr(3);
+  ASSERT_TRUE(WaitUntil([&] { return !(format = StatusField(CallStatus(in), "format")).empty(); }))
+      << CallStatus(in);
+  EXPECT_EQ(format, "G729A");
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
+  ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+  EXPECT_TRUE(dialer_.WaitIdle());
+}
+
+// The centre of a row of the recent list, in the list's client area.
+POINT RowCentre(HWND list, int row) {
+  RemoteBlock block(list, sizeof(RECT));
+  RECT r{LVIR_LABEL, 0, 0, 0};
+  if (!block.Write(0, &r, sizeof r) ||
+      !Send(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(block.At())).value_or(0) ||
+      !block.Read(0, &r, sizeof r))
+    throw ReadError("the recent list has no row " + std::to_string(row));
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A double-click on a row dials it once the list has closed; during a call it neither closes
+// the list nor dials.
+TEST_F(Dialogs, ADoubleClickOnARecentRowDialsItButNotDuringACall) {
+  ASSERT_TRUE(dialer_.Prepare("recent double-click")) << dialer_.Web().Error();
+  dialer_.WritePhoneIni();
+  WritePrivateProfileStringA("quillora", "Call0", "600", (dialer_.Folder() + "\\Phone.ini").c_str());
+  ASSERT_NE(dialer_.Start(), nullptr);
+  ASSERT_TRUE(dialer_.SignIn());
+  const std::string redial = "Ringing from recent list 600";
+
+  HWND recent = OpenRecentList();
+  ASSERT_NE(recent, nullptr);
+  HWND list = FindControl(recent, IDC_RECENT_LIST);
+  ASSERT_EQ(Rows(recent), 1);
+  ASSERT_TRUE(DoubleClick(list, RowCentre(list, 0)));
+  EXPECT_TRUE(Closed(recent));
+  std::string first;
+  ASSERT_TRUE(WaitUntil([&] {
+    first = CallIdOf("600");
+    return !first.empty() && CallAnswered(first);
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find(redial) != std::string::npos; }));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+
+  recent = OpenRecentList();
+  ASSERT_NE(recent, nullptr);
+  list = FindControl(recent, IDC_RECENT_LIST);
+  ASSERT_GE(Rows(recent), 1);
+  ASSERT_TRUE(DoubleClick(list, RowCentre(list, 0)));
+  // Input is taken in order: the list still open to a click on OK has handled the double-click.
+  ASSERT_TRUE(Click(FindControl(recent, IDOK))) << "the list closed at the double-click";
+  EXPECT_TRUE(Closed(recent));
+  ASSERT_TRUE(Send(dialer_.Main(), WM_NULL)) << "the main window did not answer";
+  EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), "600");
+  EXPECT_EQ(Text(dialer_.Item(IDC_STATUS)), "Call Accepted");
+  EXPECT_EQ(CallIdOf("600"), first);
+  const std::string log = dialer_.LogText();
+  EXPECT_EQ(log.find(redial), log.rfind(redial)) << "dialled from the list again";
+
+  ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
+  EXPECT_TRUE(dialer_.WaitIdle());
 }
 
 TEST_F(Dialogs, AboutFromAFileWithoutMainShowsOnlyDialer) {

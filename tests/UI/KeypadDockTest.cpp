@@ -12,7 +12,7 @@ TEST(KeypadDock, ShownOnTheRightWhileAnotherMainWindowWouldFitThere) {
   KeypadPlace p = PlaceKeypadOnShow(main, kKeypadWidth, kScreenWidth);
   EXPECT_FALSE(p.dockedLeft);
   EXPECT_EQ(p.x, 321);
-  EXPECT_EQ(p.y, 50 + 444 / 3);
+  EXPECT_EQ(p.y, 198);
 
   // Exactly room for one more width: still right.
   main = {574, 0, 799, 444};
@@ -20,19 +20,19 @@ TEST(KeypadDock, ShownOnTheRightWhileAnotherMainWindowWouldFitThere) {
   main = {575, 0, 800, 444};
   p = PlaceKeypadOnShow(main, kKeypadWidth, kScreenWidth);
   EXPECT_TRUE(p.dockedLeft);
-  EXPECT_EQ(p.x, 575 - kKeypadWidth + 4);
+  EXPECT_EQ(p.x, 409);
 }
 
 TEST(KeypadDock, MovingNearTheRightEdgeSwitchesSidesAndBack) {
   DockRect near = {700, 10, 925, 454};
   KeypadPlace p = PlaceKeypadOnMove(near, 700, 10, 225, 444, kKeypadWidth, kScreenWidth);
   EXPECT_TRUE(p.dockedLeft);
-  EXPECT_EQ(p.x, 700 - kKeypadWidth + 4);
-  EXPECT_EQ(p.y, 10 + 444 / 3);
+  EXPECT_EQ(p.x, 534);
+  EXPECT_EQ(p.y, 158);
 
   DockRect back = {200, 30, 425, 474};
   p = PlaceKeypadOnMove(back, 200, 30, 225, 444, kKeypadWidth, kScreenWidth);
   EXPECT_FALSE(p.dockedLeft);
-  EXPECT_EQ(p.x, 200 + 225 - 4);
-  EXPECT_EQ(p.y, 30 + 444 / 3);
+  EXPECT_EQ(p.x, 421);
+  EXPECT_EQ(p.y, 178);
 }

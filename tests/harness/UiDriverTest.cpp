@@ -92,6 +92,13 @@ TEST_F(UiDriver, TypesTextAndSendsKeys) {
     EXPECT_TRUE(WaitUntil([&] { return Text(field) == "Ab5#*+"; })) << Text(field);
   }
   HWND edit = Control(IDC_EDIT);
+  // Keys that another control took, once the field gave the focus away, fail the typing and
+  // are named.
+  ASSERT_TRUE(Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("")));
+  EXPECT_FALSE(Type(edit, "a~bc"));
+  EXPECT_NE(InputFault().find(" key-ups went to Button"), std::string::npos) << InputFault();
+  EXPECT_NE(InputFault().find("(id 1003)"), std::string::npos) << InputFault();
+  EXPECT_EQ(Text(edit), "a");
   ASSERT_TRUE(PressKey(edit, VK_F5));
   EXPECT_TRUE(LogShows("key F5"));
   ASSERT_TRUE(PressKey(edit, VK_RETURN));  // the dialog's default command

@@ -19,6 +19,11 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     Log("key F5");
     return 0;
   }
+  // "~" hands the focus on, as a window that activates late takes it from a field.
+  if (msg == WM_CHAR && wp == '~') {
+    SetFocus(GetDlgItem(g_dialog, IDC_CHECK));
+    return 0;
+  }
   return CallWindowProcA(g_editProc, w, msg, wp, lp);
 }
 

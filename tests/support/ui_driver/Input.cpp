@@ -2,6 +2,8 @@
 // mixing their real input on the shared display.
 #include "Agent.h"
 
+#include <string>
+
 namespace ui_driver {
 
 namespace {
@@ -150,6 +152,22 @@ bool Click(HWND window, POINT client) {
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
+// The four button events go in together, so their times lie within the double-click time
+// however slowly a loaded program takes them from its queue.
+bool DoubleClick(HWND window, POINT client) {
+  DesktopLock lock;
+  if (!lock.Held()) return false;
+  AgentSession agent(window);
+  if (!agent.Box() || !MouseMove(window, client)) return false;
+  const LONG downs = agent.Box()->buttonDowns;
+  const LONG ups = agent.Box()->buttonUps;
+  const POINT at = ToScreen(window, client);
+  return SendMouse(at, MOUSEEVENTF_LEFTDOWN) && SendMouse(at, MOUSEEVENTF_LEFTUP) &&
+         SendMouse(at, MOUSEEVENTF_LEFTDOWN) && SendMouse(at, MOUSEEVENTF_LEFTUP) &&
+         agent.WaitCount(&AgentMailbox::buttonDowns, downs, 2) &&
+         agent.WaitCount(&AgentMailbox::buttonUps, ups, 2);
+}
+
 // A context menu opens at the press with its top-left corner there, and a release over it
 // would choose an entry: the release comes just above and left of the press. The menu runs a
 // loop of its own, which may keep the release: it counts as taken once the menu shows.
@@ -184,32 +202,71 @@ bool PostClick(HWND window, POINT client) {
 
 bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) != FALSE; }
 
+namespace {
+
+thread_local std::string inputFault;
+
+std::string Describe(HWND w) {
+  if (!w) return "no window";
+  if (!IsWindow(w)) return "a window now gone";
+  return ClassName(w) + " \"" + TryText(w).value_or("?") + "\" (id " +
+         std::to_string(GetDlgCtrlID(w)) + ")";
+}
+
+bool Fault(const std::string& what) {
+  inputFault = what;
+  return false;
+}
+
+}  // namespace
+
+std::string InputFault() { return inputFault; }
+
 // Keys go to the focused window of the foreground thread; the lock is kept until that thread
-// has taken every key-up from its queue.
+// has taken every key-up from its queue. With a control, each key-up must have gone to it
+// (or a window inside it): a window that took the focus meanwhile fails the typing.
 bool Type(HWND control, const std::string& text) {
+  inputFault.clear();
   DesktopLock lock;
-  if (!lock.Held()) return false;
-  if (control && !Focus(control)) return false;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
+  if (control && !Focus(control)) return Fault(Describe(control) + " did not take the focus");
   AgentSession agent(control ? control : GetForegroundWindow());
-  if (!agent.Box()) return false;
-  const LONG before = agent.Box()->keyUps;
+  AgentMailbox* box = agent.Box();
+  if (!box) return Fault("no agent in the program");
+  box->keyTarget = reinterpret_cast<ULONG_PTR>(control);
+  box->strayKeyWindow = 0;
+  const LONG before = box->keyUps;
+  const LONG targetBefore = box->targetKeyUps;
   LONG ups = 0;
+  bool sent = true;
   for (char c : text) {
     const SHORT scan = VkKeyScanA(c);
     if (scan == -1) {
-      if (!SendUnicodeChar(wchar_t(static_cast<unsigned char>(c)))) return false;
+      if (!(sent = SendUnicodeChar(wchar_t(static_cast<unsigned char>(c))))) break;
       ++ups;
       continue;
     }
     const WORD vk = LOBYTE(scan);
     const bool shift = HIBYTE(scan) & 1;
-    if (shift && !SendKey(VK_SHIFT, false)) return false;
-    const bool ok = SendKey(vk, false) && SendKey(vk, true);
+    if (shift && !(sent = SendKey(VK_SHIFT, false))) break;
+    sent = SendKey(vk, false) && SendKey(vk, true);
     if (shift) SendKey(VK_SHIFT, true);
-    if (!ok) return false;
+    if (!sent) break;
     ups += shift ? 2 : 1;
   }
-  return agent.WaitCount(&AgentMailbox::keyUps, before, ups);
+  const bool taken = agent.WaitCount(&AgentMailbox::keyUps, before, ups);
+  const LONG took = box->keyUps - before;
+  const LONG reached = box->targetKeyUps - targetBefore;
+  const HWND stray = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->strayKeyWindow));
+  box->keyTarget = 0;
+  if (!sent) return Fault("the keys could not be sent");
+  if (!taken)
+    return Fault("the program took " + std::to_string(took) + " of " + std::to_string(ups) +
+                 " key-ups");
+  if (control && reached != took)
+    return Fault(std::to_string(took - reached) + " of " + std::to_string(took) +
+                 " key-ups went to " + Describe(stray) + " instead of " + Describe(control));
+  return true;
 }
 
 bool PressKey(HWND control, WORD vk) {

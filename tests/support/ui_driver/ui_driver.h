@@ -154,6 +154,8 @@ bool MouseDown(HWND window, POINT client);
 bool MouseUp(HWND window, POINT client);
 bool Click(HWND window, POINT client);
 bool Click(HWND window);  // at its centre
+// Two clicks of the left button there, as one double-click.
+bool DoubleClick(HWND window, POINT client);
 // The right button pressed there and released just above and left of it, off a context
 // menu that the press opens there.
 bool RightClick(HWND window, POINT client);
@@ -166,8 +168,12 @@ bool PostClick(HWND window, POINT client);
 bool PostButtonClick(HWND button);
 
 // Real keystrokes to a control, focused first (null: to whatever has the focus now, e.g. an
-// open menu). Characters go as the key that types them (with Shift where needed).
+// open menu). Characters go as the key that types them (with Shift where needed). With a
+// control, it fails unless the control (or a window inside it) took every key: a window that
+// took the focus meanwhile, such as a popup activating late, gets them otherwise.
 bool Type(HWND control, const std::string& text);
+// Why this thread's last Type failed (which window took the keys, ...), or empty.
+std::string InputFault();
 bool PressKey(HWND control, WORD vk);  // returns once taken, or once the window is gone
 // A key with Alt held (Alt+F4) to a top-level window brought to front; it returns once the
 // window took the keys or is gone.

@@ -56,15 +56,14 @@ TEST_F(IaxTest, VoiceStampsFollowThePredictionThroughJitter) {
   EXPECT_EQ(1020u, stamps[0]);  // a fresh prediction rounds up to a multiple of 20
   for (size_t i = 1; i < stamps.size(); i++) EXPECT_EQ(stamps[i - 1] + 20, stamps[i]) << i;
 
-  // A gap of more than 240 ms starts a new prediction from the real time.
+  EXPECT_EQ(1180u, stamps.back());
+
+  // A gap of more than 240 ms starts a new prediction from the real time. The origin has
+  // drifted by a tenth of each miss (0, -1, -1, 0, -1, -1, 0, +17 ms: 13 ms later), so the
+  // real time is 2347 - 13 = 2334 ms, rounded up to 2340.
   Advance(1000);
   IaxSendVoice(s, IAX_FORMAT_ULAW, kVoice, 20, 160);
-  IaxTimeVal origin = s->offset;
-  int64_t real = ((int64_t)IaxTest::now.sec - origin.sec) * 1000 +
-                 ((int64_t)IaxTest::now.usec - origin.usec) / 1000;
-  EXPECT_EQ(0u, s->lastsent % 20);
-  EXPECT_GE((int64_t)s->lastsent, real);
-  EXPECT_LT((int64_t)s->lastsent, real + 20);
+  EXPECT_EQ(2340u, s->lastsent);
 }
 
 TEST_F(IaxTest, ComfortNoiseEndsThePrediction) {

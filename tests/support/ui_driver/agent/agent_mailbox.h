@@ -24,6 +24,11 @@ struct AgentMailbox {
   volatile LONG keyUps;
   volatile LONG buttonDowns;
   volatile LONG buttonUps;
+  // Of those key-ups, the ones the window keyTarget (or a window inside it) took, and the
+  // window that took the last one that went elsewhere: typing checks where its keys went.
+  ULONGLONG keyTarget;
+  volatile LONG targetKeyUps;
+  ULONGLONG strayKeyWindow;
 };
 
 // The posted message that tells the agent a question waits.

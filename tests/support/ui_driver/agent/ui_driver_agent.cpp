@@ -63,10 +63,19 @@ UINT SetSpeakersVolume(DWORD value) {
   return set;
 }
 
-void Count(ui_driver::AgentMailbox* box, UINT message) {
-  switch (message) {
+void Count(ui_driver::AgentMailbox* box, const MSG* msg) {
+  switch (msg->message) {
     case WM_KEYUP:
-    case WM_SYSKEYUP: InterlockedIncrement(&box->keyUps); break;
+    case WM_SYSKEYUP: {
+      // Where it went is noted before it counts, so a driver that sees the count sees both.
+      const HWND target = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->keyTarget));
+      if (target && (msg->hwnd == target || IsChild(target, msg->hwnd)))
+        InterlockedIncrement(&box->targetKeyUps);
+      else
+        box->strayKeyWindow = reinterpret_cast<ULONG_PTR>(msg->hwnd);
+      InterlockedIncrement(&box->keyUps);
+      break;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
@@ -97,7 +106,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
         InterlockedExchange(&box->answered, box->asked);
         msg->message = WM_NULL;
       } else {
-        Count(box, msg->message);
+        Count(box, msg);
       }
     }
   }
