@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iax2.h"
 #include "voip.h"
 
 namespace {
@@ -91,10 +92,17 @@ std::string WithoutSecret(const std::string& dialString) {
   return dialString.substr(0, colon + 1) + dialString.substr(at);
 }
 
+std::string EscapedForLog(const std::string& text) {
+  std::string out(IaxEscapeText(nullptr, 0, text.data(), text.size()), '\0');
+  IaxEscapeText(&out[0], out.size() + 1, text.data(), text.size());
+  return out;
+}
+
 std::string StateEventLogLine(int callNo, const char* remote, const char* remoteName,
                               const char* local, const char* localContext, bool outgoing) {
   std::string name = outgoing ? WithoutSecret(remoteName) : std::string(remoteName);
   char number[16];
   std::snprintf(number, sizeof number, "%i", callNo);
-  return std::string(number) + ", " + remote + ", " + name + ", " + local + ", " + localContext;
+  return std::string(number) + ", " + EscapedForLog(remote) + ", " + EscapedForLog(name) +
+         ", " + EscapedForLog(local) + ", " + EscapedForLog(localContext);
 }

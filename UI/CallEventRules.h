@@ -54,7 +54,11 @@ DelayedResetSteps StepsOfDelayedReset(int pending, bool callShown);
 // left out, so no PIN reaches a log line whatever characters it holds.
 std::string WithoutSecret(const std::string& dialString);
 
-// "callNo, remote, remoteName, local, localContext" for the log; the remote name of an
+// Text that came from outside (the peer, the server) as it goes into a log line: control
+// characters escaped, so it cannot end the line and start one of its own.
+std::string EscapedForLog(const std::string& text);
+
+// "callNo, remote, remoteName, local, localContext" for the log, each escaped; the remote name of an
 // outgoing call is its dial string and loses its secret.
 std::string StateEventLogLine(int callNo, const char* remote, const char* remoteName,
                               const char* local, const char* localContext, bool outgoing);

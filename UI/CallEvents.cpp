@@ -153,7 +153,7 @@ void StartRingAnimation() {
 }
 
 void HandleTextEvent(const VoipTextEvent& text, bool regResultTaken) {
-  LogPrintf(Log(), "Soft Phone: STATUS %s.", text.message);
+  LogPrintf(Log(), "Soft Phone: STATUS %s.", EscapedForLog(text.message).c_str());
   if (text.type == VOIP_TEXT_REMOTE_HANGUP || text.type == VOIP_TEXT_LOCAL_HANGUP)
     g_callEndSeen = true;
   switch (ReactToText(text.type, text.message, regResultTaken, g_bInCall || g_bIncoming,

@@ -19,6 +19,8 @@ namespace {
 constexpr char kRelaunchText[] =
     "The device change would only be effective when the application will be relaunched.";
 constexpr char kRelaunchCaption[] = "Device Change";
+constexpr char kNotChangedText[] =
+    "The default sound devices could not be changed; they were left as they were.";
 const char* const kConnectionTypes[] = {"Broadband", "Modem"};
 
 const DWORD kHelpTable[] = {
@@ -61,6 +63,11 @@ std::string SelectedText(HWND combo) {
 class RegistryDeviceSteps : public DeviceChangeSteps {
 public:
   explicit RegistryDeviceSteps(HWND dialog) : m_dialog(dialog) {}
+  std::string ReadDefaultRecord() override {
+    char name[kSoundDeviceNameBytes] = {};
+    ReadDefaultRecordDevice(name);
+    return name;
+  }
   bool WriteDefaultDevice(const char* value, const std::string& name) override {
     return ::WriteDefaultDevice(value, name.c_str());
   }
@@ -68,6 +75,9 @@ public:
     MessageBoxA(m_dialog, kRelaunchText, kRelaunchCaption, MB_OK | MB_ICONINFORMATION);
   }
   void SetDeviceChangeFlag() override { AppVolumeDetails().SaveDeviceChangeFlag(1); }
+  void TellNotChanged() override {
+    MessageBoxA(m_dialog, kNotChangedText, kRelaunchCaption, MB_OK | MB_ICONWARNING);
+  }
 
 private:
   HWND m_dialog;

@@ -32,6 +32,9 @@ bool ParseWaveFile(const unsigned char* bytes, size_t size, WaveSound& out) {
     return false;
   // A RIFF size beyond the bytes at hand is not trusted; the chunks must fit in both.
   const size_t riffEnd = static_cast<size_t>(Dword(bytes + 4)) + kChunkHeader;
+  // A RIFF that does not even hold its own "WAVE" would put the end before the first chunk.
+  if (riffEnd < 12)
+    return false;
   const size_t end = riffEnd < size ? riffEnd : size;
   WaveSound s;
   bool haveFormat = false;

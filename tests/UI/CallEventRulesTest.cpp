@@ -196,4 +196,16 @@ TEST(StateEventLogLine, IncomingCallKeepsTheCallersName) {
             "0, 5551234, Ann:Lee, 1001, default");
 }
 
+TEST(StateEventLogLine, ACallersNameOrNumberCannotStartALine) {
+  std::string line = StateEventLogLine(0, "555\r\n", "Ann\r\n12:00:00(1),thr 0x1 : forged",
+                                       "1001\x01", "default", false);
+  EXPECT_EQ(line, "0, 555\\r\\n, Ann\\r\\n12:00:00(1),thr 0x1 : forged, 1001\\x01, default");
+}
+
+TEST(EscapedForLog, AsLongAsTheEscapesNeed) {
+  EXPECT_EQ(EscapedForLog("HANGUPCAUSE=16"), "HANGUPCAUSE=16");
+  EXPECT_EQ(EscapedForLog(std::string(300, '\n')).size(), 600u);
+  EXPECT_EQ(EscapedForLog(""), "");
+}
+
 }  // namespace

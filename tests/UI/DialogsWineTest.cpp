@@ -26,6 +26,8 @@ constexpr char kAudioKey[] = "Software\\CorvaneApp\\AudioDetails";
 constexpr char kWineAlsaKey[] = "Software\\Wine\\Drivers\\winealsa.drv";
 constexpr char kRelaunch[] =
     "The device change would only be effective when the application will be relaunched.";
+constexpr char kNotChanged[] =
+    "The default sound devices could not be changed; they were left as they were.";
 
 void SetMultiString(const char* key, const char* name, const char* first, const char* second) {
   std::string value = std::string(first) + '\0' + second + '\0' + '\0';
@@ -161,7 +163,7 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
   ASSERT_TRUE(Click(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
 
-  // A Sound Mapper key the dialer may read but not write: no notice and no flag. (The test
+  // A Sound Mapper key the dialer may read but not write: the user is told, no flag. (The test
   // may still delete it, for the next run.)
   RegSetKeyValueA(HKEY_CURRENT_USER, kVolumeKey, "DEVICE_CHANGE", REG_DWORD, "\0\0\0\0", 4);
   HKEY key = nullptr;
@@ -180,7 +182,9 @@ TEST_F(Dialogs, OptionsApplyOnlyWhatChangedAndWriteTheDefaultsFirst) {
   ASSERT_NE(audio, nullptr);
   ASSERT_TRUE(PressKey(FindControl(audio, IDC_INPUT_DEVICE), VK_END));
   ASSERT_TRUE(Click(FindControl(audio, IDOK)));
-  EXPECT_FALSE(MessageBoxShown(seen)) << seen.text;
+  ASSERT_TRUE(MessageBoxShown(seen));
+  EXPECT_EQ(seen.caption, "Device Change");
+  EXPECT_EQ(seen.text, kNotChanged);
   EXPECT_TRUE(Closed(audio));
   EXPECT_EQ(RegNumber(kVolumeKey, "DEVICE_CHANGE"), 0);
   EXPECT_EQ(RegText(kSoundMapperKey, "Record"), "<none>");

@@ -3,6 +3,7 @@
 // every entry point runs under the engine's lock.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform.h"
@@ -292,7 +293,14 @@ void IaxEnableDebug(void);
 void IaxDisableDebug(void);
 // Where the debug log goes ("c:\debug.txt" unless changed; tests move it).
 void IaxSetDebugPath(const char *path);
+// Characters after which the debug log stops (8 MiB unless changed; 0 restores that).
+void IaxSetDebugLimit(long characters);
 const char *IaxLastError(void);
+// Outside text (names, numbers, peer texts) for one line of a log: CR as "\r", LF as "\n",
+// other control bytes as "\xNN" and the backslash as "\\", so it can neither start a line
+// nor be mistaken for an escape. Fills out as snprintf does (escapes kept whole) and
+// returns the length of the whole escaped text.
+size_t IaxEscapeText(char *out, size_t size, const char *text, size_t length);
 // Closes the socket and frees every session, queued entry and hook: a clean slate.
 void IaxShutdown(void);
 

@@ -166,11 +166,10 @@ const char *IaxIeName(int id) {
 }
 
 // Value printers.
+// A peer's text must not add lines of its choosing to the trace.
 void IaxDumpString(char *out, int outlen, const unsigned char *value, int len) {
-  int n = len < outlen - 1 ? len : outlen - 1;
-  if (n < 0) n = 0;
-  memcpy(out, value, (size_t)n);
-  out[n] = '\0';
+  if (outlen <= 0) return;
+  IaxEscapeText(out, (size_t)outlen, (const char *)value, len > 0 ? (size_t)len : 0);
 }
 
 

@@ -41,6 +41,13 @@ static const char kDefaultDebugPath[] = "c:\\debug.txt";
 static char g_debug_path[260] = "c:\\debug.txt";
 static FILE *g_debug_file;
 static int g_debug_failed;  // opening failed once: stop trying
+// Any stray datagram adds a line, so the file stops growing at a size: one last line says
+// so and nothing more is written until the stack is pointed at a file again.
+static const long kDefaultDebugLimit = 8L * 1024 * 1024;
+static const char kDebugFullLine[] = "Debug log stopped at its limit of %ld characters.\n";
+static long g_debug_limit = kDefaultDebugLimit;
+static long g_debug_written;
+static int g_debug_full;
 
 // Clock and time arithmetic.
 void IaxSetClock(IaxClockFn clock) { g_iax.clock = clock ? clock : DefaultClock; }
@@ -77,11 +84,17 @@ void IaxSetDebugPath(const char *path) {
   if (g_debug_file) fclose(g_debug_file);
   g_debug_file = nullptr;
   g_debug_failed = 0;
+  g_debug_written = 0;
+  g_debug_full = 0;
   snprintf(g_debug_path, sizeof(g_debug_path), "%s", path ? path : kDefaultDebugPath);
 }
 
+void IaxSetDebugLimit(long characters) {
+  g_debug_limit = characters > 0 ? characters : kDefaultDebugLimit;
+}
+
 void IaxDebugLog(const char *file, int line, const char *fmt, ...) {
-  if (!g_iax.debug || g_debug_failed) return;
+  if (!g_iax.debug || g_debug_failed || g_debug_full) return;
   if (!g_debug_file) {
     g_debug_file = fopen(g_debug_path, "w+");
     if (!g_debug_file) {
@@ -89,11 +102,19 @@ void IaxDebugLog(const char *file, int line, const char *fmt, ...) {
       return;
     }
   }
-  fprintf(g_debug_file, "%s line %d: ", file, line);
+  if (g_debug_written >= g_debug_limit) {
+    fprintf(g_debug_file, kDebugFullLine, g_debug_limit);
+    fflush(g_debug_file);
+    g_debug_full = 1;
+    return;
+  }
+  int n = fprintf(g_debug_file, "%s line %d: ", file, line);
+  if (n > 0) g_debug_written += n;
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(g_debug_file, fmt, ap);
+  n = vfprintf(g_debug_file, fmt, ap);
   va_end(ap);
+  if (n > 0) g_debug_written += n;
 }
 
 void IaxSetLastError(const char *fmt, ...) {

@@ -86,6 +86,9 @@ TEST(WaveChunks, AcceptsOnlyWellFormedPcmAndFindsTheSamples) {
   wrongRiff[8] = 'X';
   Bytes hugeChunk = Riff(Join({WithChunk("fmt ", stereo), WithChunk("LIST", Bytes(10))}));
   hugeChunk[12 + 24 + 4 + 3] = 0xFF;  // LIST size near 4 GB
+  Bytes riffSizeZero = Wave(stereo, samples);
+  riffSizeZero[4] = 0;
+  riffSizeZero[5] = 0;
 
   const std::vector<WaveCase> cases = {
       {"canonical 44-byte header", Wave(stereo, samples), true, 44, 400},
@@ -108,6 +111,9 @@ TEST(WaveChunks, AcceptsOnlyWellFormedPcmAndFindsTheSamples) {
       {"fields that disagree", Wave(lyingFmt, samples), false, 0, 0},
       {"empty data", Wave(stereo, {}), false, 0, 0},
       {"a chunk size near 4 GB", hugeChunk, false, 0, 0},
+      {"a RIFF size below 4, header only", Bytes{'R', 'I', 'F', 'F', 3, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       false, 0, 0},
+      {"a RIFF size of 0 before whole chunks", riffSizeZero, false, 0, 0},
       {"only a header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0, 0},
       {"nothing", Bytes{}, false, 0, 0},
   };

@@ -208,6 +208,44 @@ TEST_F(IaxTest, TraceShowsSecretsByLengthOnly) {
   EXPECT_EQ(std::string::npos, t.find("1234"));
 }
 
+TEST(IaxEscapeText, OutsideTextBecomesOneUnambiguousLine) {
+  struct Case {
+    std::string in;
+    const char *out;
+  };
+  const Case cases[] = {
+      {"Alice 600", "Alice 600"},
+      {"Eve\r\n12:00 forged line", "Eve\\r\\n12:00 forged line"},
+      {"a\\rb", "a\\\\rb"},  // a backslash of the text stays apart from an escape
+      {std::string("t\tnul\0\x1B[2J\x7F", 11), "t\\x09nul\\x00\\x1B[2J\\x7F"},
+      {"caf\xE9", "caf\xE9"},  // code-page letters are text, not control bytes
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    char out[64];
+    EXPECT_EQ(strlen(c.out), IaxEscapeText(out, sizeof(out), c.in.data(), c.in.size())) << c.in;
+    EXPECT_STREQ(c.out, out) << c.in;
+  }
+  // Cut to the room, never inside an escape; the result still gives the whole length.
+  char small[6];
+  EXPECT_EQ(7u, IaxEscapeText(small, sizeof(small), "ab\r\nc", 5));
+  EXPECT_STREQ("ab\\r", small);
+  char cut[5];
+  EXPECT_EQ(7u, IaxEscapeText(cut, sizeof(cut), "abc\x01", 4));
+  EXPECT_STREQ("abc", cut);
+}
+
+TEST_F(IaxTest, TraceKeepsAPeersTextOnItsOwnLine) {
+  Bytes f = FullFrame(5, 6, 100, 1, 2, IAX_FRAME_IAX, IAX_CMD_NEW,
+                      Cat({IeText(IAX_IE_CALLING_NAME, "Eve\r\nRx-Frame forged"),
+                           IeText(IAX_IE_CALLING_NUMBER, "600\n")}));
+  IaxShowFrame(nullptr, f.data(), 1, &peer, (int)f.size() - 12);
+  std::string t = Trace();
+  EXPECT_NE(std::string::npos, t.find("   CALLING NAME    : Eve\\r\\nRx-Frame forged\n"));
+  EXPECT_NE(std::string::npos, t.find("   CALLING NUMBER  : 600\\n\n"));
+  EXPECT_EQ(std::string::npos, t.find("\nRx-Frame forged"));
+}
+
 TEST_F(IaxTest, TraceOfAnOverlongElementStopsTheDump) {
   Bytes f = FullFrame(5, 6, 100, 1, 2, IAX_FRAME_IAX, IAX_CMD_NEW,
                       Cat({IeU16(IAX_IE_VERSION, 2), {IAX_IE_USERNAME, 9, 'x'}}));

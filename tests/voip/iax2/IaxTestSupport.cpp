@@ -74,6 +74,7 @@ void IaxTest::SetUp() {
 void IaxTest::TearDown() {
   IaxShutdown();
   IaxSetDebugPath((debug_path + ".end").c_str());
+  IaxSetDebugLimit(0);
   IaxSetNetworking(nullptr, nullptr);
   IaxSetOutputHook(nullptr);
   IaxSetErrorHook(nullptr);

@@ -228,3 +228,31 @@ TEST_F(IaxTest, TheDebugFileIsTriedOnceWhenItCannotBeOpened) {
   std::filesystem::remove_all(dir);
   remove((debug_path + ".x").c_str());
 }
+
+TEST_F(IaxTest, StrayDatagramsStopTheDebugFileAtItsLimit) {
+  const long limit = 2000;
+  auto strays = [this] {
+    for (int i = 0; i < 300; i++) {
+      Deliver(FullFrame(100 + i, 5000 + i, 0, 0, 0, IAX_FRAME_IAX, IAX_CMD_PING));
+      EXPECT_EQ(nullptr, Poll());
+    }
+  };
+  DebugLog();  // the start-up line
+  strays();
+  const std::string unlimited = DebugLog();
+  IaxSetDebugLimit(limit);
+  strays();
+  const std::string limited = DebugLog();
+  IaxSetDebugLimit(0);
+
+  ASSERT_FALSE(limited.empty());
+  ASSERT_EQ('\n', limited.back());
+  const size_t lastLine = limited.rfind('\n', limited.size() - 2) + 1;
+  EXPECT_EQ("Debug log stopped at its limit of 2000 characters.\n", limited.substr(lastLine));
+  // Below the limit the lines are those of an unlimited log, whole.
+  const std::string kept = limited.substr(0, lastLine);
+  EXPECT_GE(kept.size(), (size_t)limit);
+  EXPECT_LT(kept.size(), (size_t)limit + 100);
+  EXPECT_EQ(unlimited.substr(0, kept.size()), kept);
+  EXPECT_GT(unlimited.size(), 4 * kept.size());
+}
