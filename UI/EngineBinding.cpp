@@ -94,12 +94,16 @@ void SelectCodec(int useG729) {
   voip_set_formats(format, format);
 }
 
-void StopEngine() {
+void HangUpAndStopVoice() {
   voip_hangup_selected_call();
   if (g_pVoiceEngine) {
     g_pVoiceEngine->VE_StopPlayout(kChannel);
     g_pVoiceEngine->VE_StopSend(kChannel);
   }
+}
+
+void StopEngine() {
+  HangUpAndStopVoice();
   // The processing thread still runs meanwhile, so the hang-up reaches the server.
   voip_sleep_ms(kHangupGraceMs);
   voip_stop_processing_thread();

@@ -30,8 +30,11 @@ void StartEngine(VoipEventCallback eventCallback);
 // the voice engine does not list or refuses ends the program.
 void SelectCodec(int useG729);
 
-// Hangs up the selected call, stops channel 0, gives the processing thread one second to
-// send the hang-up and asks it to stop. The engine objects stay alive until the process ends.
+// Hangs up the selected call and stops channel 0's playout and sending.
+void HangUpAndStopVoice();
+
+// HangUpAndStopVoice, then gives the processing thread one second to send the hang-up and
+// asks it to stop. The engine objects stay alive until the process ends.
 void StopEngine();
 
 // "FATAL ERROR: <text>" on the standard error stream, then the process exits with code 1.

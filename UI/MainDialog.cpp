@@ -66,6 +66,7 @@ bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       Map::OnMessage(WM_SET_CLEAR_LOOK, &MainDialog::OnSetClearLook),
       Map::OnMessage(WM_SYSCOMMAND, &MainDialog::OnSysCommand),
       Map::OnMessage(WM_CLOSE, &MainDialog::OnClose),
+      Map::OnMessage(WM_ENDSESSION, &MainDialog::OnEndSession),
       Map::OnMessage(g_nCustomMessage, &MainDialog::OnInstanceProbe),
       Map::OnMessage(WM_RESTORE_AUDIO, &MainDialog::OnRestoreAudio),
       Map::OnMessage(WM_WINDOWPOSCHANGED, &MainDialog::OnWindowPosChanged),

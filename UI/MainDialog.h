@@ -55,6 +55,7 @@ private:
   LRESULT OnSetClearLook(WindowMessage& m);
   LRESULT OnSysCommand(WindowMessage& m);
   LRESULT OnClose(WindowMessage& m);
+  LRESULT OnEndSession(WindowMessage& m);
   LRESULT OnInstanceProbe(WindowMessage& m);
   LRESULT OnRestoreAudio(WindowMessage& m);
   LRESULT OnWindowPosChanged(WindowMessage& m);
@@ -80,6 +81,8 @@ private:
   void AttachSliders();
   // Hang-up, saves, restores and the end of the engine thread, then the end of the loop.
   void CloseDown(int exitCode);
+  // The saves and restores of every way out that keeps the user's settings.
+  void SaveAndGiveBack();
   void CloseAndQuit(int exitCode);
   void RestoreDefaultDevices();
   void OpenSignInWindow();

@@ -18,6 +18,7 @@
 #include "RegistryValue.h"
 #include "SoundMapper.h"
 #include "VoiceEngine.h"
+#include "WipeSecret.h"
 #include "resource.h"
 
 namespace {
@@ -49,11 +50,6 @@ LRESULT MainDialog::OnClose(WindowMessage&) {
 void MainDialog::CloseDown(int exitCode) {
   DeleteFileA((GetAppDirectory() + "\\" + kSearchPage).c_str());
 
-  // The list mirrors the file only while signed in: it is read from the file at sign-in
-  // and emptied at log-out, when writing it would wipe the numbers kept for next time.
-  if (!g_bLoggedOut)
-    SaveRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
-
   if (g_bInCall || g_bIncoming) {
     voip_hangup_selected_call();
     g_pVoiceEngine->VE_StopPlayout(kChannel);
@@ -62,14 +58,7 @@ void MainDialog::CloseDown(int exitCode) {
     SetClearButtonLook(ClearLook::Clear);
   }
 
-  VolumeDetailsSettings volumes = AppVolumeDetails();
-  volumes.SaveVolumes(kVolumeDetailsKey, "", HKEY_CURRENT_USER);
-  volumes.SaveMuteFlags(g_bMicMuted, g_bSpeakerMuted);
-
-  g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(m_nStartMicLevel));
-  g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
-  if (m_bRestoreDevices)
-    RestoreDefaultDevices();
+  SaveAndGiveBack();
 
   // Hangs up, gives the hang-up a second to leave and ends the engine thread (bounded).
   StopEngine();
@@ -79,6 +68,42 @@ void MainDialog::CloseDown(int exitCode) {
 
   CloseAndQuit(exitCode);
   voip_clear_registrations();
+}
+
+// The session ends with the dialer open; the system ends the process soon after this
+// returns. What the close path keeps and gives back, nothing asked of the user, and no wait
+// but the one the hang-up needs to leave.
+LRESULT MainDialog::OnEndSession(WindowMessage& m) {
+  if (!m.wParam)
+    return 0;  // the session goes on
+  const bool callUp = g_bInCall || g_bIncoming;
+  HangUpAndStopVoice();
+  SaveAndGiveBack();
+  if (callUp)
+    StopEngine();
+  else
+    voip_stop_processing_thread();
+  return 0;
+}
+
+// Recent numbers, levels and mute for the next run; the levels and default devices found at
+// start given back; the PIN and the dial strings that carry it wiped.
+void MainDialog::SaveAndGiveBack() {
+  // The list mirrors the file only while signed in: it is read from the file at sign-in
+  // and emptied at log-out, when writing it would wipe the numbers kept for next time.
+  if (!g_bLoggedOut)
+    SaveRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
+  g_RecentCalls.Reset();
+  WipeSecret(g_szPin, sizeof g_szPin);
+
+  VolumeDetailsSettings volumes = AppVolumeDetails();
+  volumes.SaveVolumes(kVolumeDetailsKey, "", HKEY_CURRENT_USER);
+  volumes.SaveMuteFlags(g_bMicMuted, g_bSpeakerMuted);
+
+  g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(m_nStartMicLevel));
+  g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
+  if (m_bRestoreDevices)
+    RestoreDefaultDevices();
 }
 
 void MainDialog::CloseAndQuit(int exitCode) {

@@ -5,13 +5,14 @@
 #include "AppState.h"
 #include "ContactDialog.h"
 #include "ContactStore.h"
+#include "EngineBinding.h"
 #include "GroupDialog.h"
 #include "GroupStore.h"
 #include "Logger.h"
 #include "MenuStates.h"
 #include "RecentCallList.h"
+#include "WipeSecret.h"
 #include "resource.h"
-#include "voip.h"
 
 namespace {
 constexpr char kNotLoggedIn[] = "Not Logged In";
@@ -65,6 +66,9 @@ void MainDialog::LogOut() {
   if (MessageBoxA(m_hwnd, kLogOutQuestion, "Logout", MB_YESNO | MB_ICONQUESTION) == IDNO)
     return;
   g_bLoggedOut = 1;
+  // A remembered PIN stays for the next sign-in; any other is not kept once signed out.
+  if (!g_bRememberPin)
+    WipeSecret(g_szPin, sizeof g_szPin);
   m_buddyTree.DeleteAll();
   g_RecentCalls.Reset();
   g_Contacts.Clear();
@@ -76,7 +80,9 @@ void MainDialog::LogOut() {
   SetTextNow(g_hNumberEdit, "");
   SetTextNow(g_hStatusLabel, "");
   ResetAfterLogout();
-  voip_hangup_selected_call();
+  // The call-event handling ignores the hang-up's events once logged out: the voice
+  // engine's channel is stopped here.
+  HangUpAndStopVoice();
   // As if Clear were pressed: a call still ringing in is rejected and its ring stops.
   WindowMessage clear = {m_hwnd, WM_COMMAND, IDC_CLEAR, 0, true};
   HangupOrClear(clear);

@@ -1,8 +1,13 @@
 #include "RecentCallList.h"
 
+#include "WipeSecret.h"
+
 RecentCallList g_RecentCalls;
 
+// Every slot, also those past the count: the entries carry the PIN.
 void RecentCallList::Reset() {
+  for (std::string& entry : m_entries)
+    WipeSecret(entry);
   m_count = 0;
 }
 

@@ -7,6 +7,7 @@ class RecentCallList {
 public:
   static constexpr int kMaxEntries = 10;
 
+  // Empties the list and wipes what its entries held.
   void Reset();
   // An eleventh entry pushes out the oldest.
   void Add(const std::string& text);

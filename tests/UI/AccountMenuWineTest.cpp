@@ -56,6 +56,37 @@ class AccountMenuTest : public BuddyFixture {
     return Answer(answer);
   }
 
+  // The PIN goes from memory at log-out unless it is remembered: signing in again then
+  // needs it typed, or takes the remembered one as it stands.
+  void SignInAgainAfterLogOut(bool remember) {
+    ASSERT_TRUE(dialer_.Prepare(remember ? "pin-remembered" : "pin-forgotten"))
+        << dialer_.Web().Error();
+    dialer_.WritePhoneIni();
+    ASSERT_NE(dialer_.Start(), nullptr);
+    ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin, remember));
+    ASSERT_TRUE(dialer_.WaitSignedIn());
+    ASSERT_TRUE(dialer_.Dial("600"));
+    ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+    LogOut(IDYES);
+    ASSERT_TRUE(dialer_.WaitText(IDC_USERNAME, "Not Logged In"));
+    EXPECT_FALSE(Enabled(dialer_.Item(IDC_DIAL)));
+
+    HWND popup = DropMainMenu();
+    ASSERT_NE(popup, nullptr);
+    Choose(popup, kMainMenuLogin);
+    ASSERT_TRUE(WaitUntil([&] { return dialer_.SignInWindow() != nullptr; }));
+    ASSERT_TRUE(Click(FindControl(dialer_.SignInWindow(), IDC_LOGIN)));
+    if (!remember) {
+      MessageBoxSeen box;
+      ASSERT_TRUE(dialer_.WaitMessageBox(box));
+      EXPECT_EQ(box.text, "Please enter your PIN to login.");
+      ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin));
+    }
+    ASSERT_TRUE(dialer_.WaitSignedIn());
+    ASSERT_TRUE(dialer_.Dial("600"));
+    EXPECT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  }
+
   // The window as it stands once logged out.
   void ExpectLoggedOut() {
     EXPECT_TRUE(Items().empty());
@@ -131,6 +162,14 @@ TEST_F(AccountMenuTest, LogOutWhileACallRingsEndsItAndStopsTheRing) {
   EXPECT_FALSE(HasEvent(CallStatus(id), "ANSWER"));
   Settle();
   ExpectLoggedOut();
+}
+
+TEST_F(AccountMenuTest, AfterLogOutAPinNotRememberedIsAskedForAgain) {
+  SignInAgainAfterLogOut(false);
+}
+
+TEST_F(AccountMenuTest, AfterLogOutARememberedPinSignsInAgain) {
+  SignInAgainAfterLogOut(true);
 }
 
 }  // namespace

@@ -311,6 +311,19 @@ TEST(FatalError, RunsTheExitHandlers) {
       ::testing::ExitedWithCode(1), "^FATAL ERROR: some text\\s+exit handler ran\\s*$");
 }
 
+// What log-out does with a call up: the channel stops with the call, the thread runs on.
+TEST_F(EngineBindingTest, HangUpStopsPlayoutAndSendingAndLeavesTheThreadRunning) {
+  g_pVoiceEngine = &voice;
+  g_fakeCallEngine.threadRunning = true;
+
+  HangUpAndStopVoice();
+
+  const std::vector<std::string> expected = {"voip_hangup_selected_call", "VE_StopPlayout(0)",
+                                             "VE_StopSend(0)"};
+  EXPECT_EQ(expected, EngineJournal());
+  EXPECT_TRUE(g_fakeCallEngine.threadRunning);
+}
+
 TEST_F(EngineBindingTest, StopHangsUpStopsTheChannelThenGivesTheThreadASecond) {
   g_pVoiceEngine = &voice;
   g_fakeCallEngine.threadRunning = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -118,6 +119,67 @@ TEST_P(WaysOut, EndsHangsUpAndSaves) {
   EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
   EXPECT_FALSE(FileExists(programPage));
   EXPECT_TRUE(FileExists(currentPage));
+}
+
+constexpr char kSoundMapperKey[] = "Software\\Microsoft\\Multimedia\\Sound Mapper";
+
+void SetSoundMapper(const char* name, const char* value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSoundMapperKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(std::strlen(value) + 1));
+    RegCloseKey(key);
+  }
+}
+
+// The Windows session ends (sign-out, restart) with the dialer open in a call: Wine's
+// wineboot sends every window WM_QUERYENDSESSION and WM_ENDSESSION, then ends the processes.
+bool EndTheSession() {
+  char command[] = "wineboot.exe --end-session";
+  STARTUPINFOA start = {};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  const bool ended = WaitForSingleObject(process.hProcess, kWait) == WAIT_OBJECT_0;
+  CloseHandle(process.hProcess);
+  return ended;
+}
+
+TEST_F(WaysOut, SessionEndInACallHangsUpSavesAndGivesTheDevicesBack) {
+  SetSoundMapper("Playback", "handset out");
+  SetSoundMapper("Record", "handset in");
+  ASSERT_NE(dialer_.Start({}, current_), nullptr);
+  // The launcher's hand-over of the devices it switched to the handset.
+  const std::string names("Speakers*Microphone\0", 20);
+  COPYDATASTRUCT copy = {0, static_cast<DWORD>(names.size()), const_cast<char*>(names.data())};
+  ASSERT_EQ(Send(dialer_.Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), TRUE);
+  ASSERT_TRUE(dialer_.SignIn());
+  HWND mute = dialer_.Item(IDC_MUTE_MIC);
+  ASSERT_TRUE(dialer_.Click(IDC_MUTE_MIC));
+  ASSERT_TRUE(WaitUntil([&] { return CheckState(mute) == BST_CHECKED; }));
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  std::string id = CallIdOf("600");
+  ASSERT_FALSE(id.empty());
+
+  ASSERT_TRUE(EndTheSession()) << "wineboot did not end";
+  ASSERT_TRUE(dialer_.Program().WaitExit(kWait)) << "the dialer did not end";
+
+  EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
+  char call0[64] = {};
+  const std::string ini = dialer_.Folder() + "\\Phone.ini";
+  GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
+  EXPECT_STREQ(call0, "600");
+  EXPECT_EQ(RegText(kSoundMapperKey, "Playback"), "Speakers");
+  EXPECT_EQ(RegText(kSoundMapperKey, "Record"), "Microphone");
+  EXPECT_EQ(RegNumber(kVolumeKey, "MIC_MUTE"), 1);
+  EXPECT_EQ(RegNumber(kVolumeKey, "MICVOLUME"), 0);
+  EXPECT_EQ(RegNumber(kVolumeKey, "SPK_MUTE"), 0);
+  EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

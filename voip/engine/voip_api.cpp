@@ -201,6 +201,9 @@ void voip_clear_call(int callNo) {
     c->format = 0;
     c->session = nullptr;
     voip_post_state(callNo);
+    // An outgoing call's name is its dial string, secret included: it goes with the call.
+    volatile char *name = c->remoteName;
+    for (size_t i = 0; i < sizeof c->remoteName; i++) name[i] = 0;
 }
 
 void voip_hangup_call(int callNo) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ContactStore.h"
 #include "GroupStore.h"
 #include "RecentCallList.h"
+#include "WipeSecret.h"
 
 TEST(RecentCallList, EleventhEntryPushesOutTheOldest) {
   RecentCallList list;
@@ -26,6 +29,44 @@ TEST(RecentCallList, ResetStartsOverAtSlotZero) {
   // An index past the count names no entry, even where an old text still lies.
   EXPECT_EQ(list.Get(1), "");
   EXPECT_EQ(list.Get(-1), "");
+}
+
+namespace {
+constexpr char kPin[] = "4826";
+
+bool HoldsPin(const void* bytes, size_t size) {
+  const char* begin = static_cast<const char*>(bytes);
+  const char* end = begin + size;
+  return std::search(begin, end, kPin, kPin + std::strlen(kPin)) != end;
+}
+}  // namespace
+
+// A short dial string lies inside the list object itself (the string's own small buffer),
+// so the object's bytes show whether it is still there.
+TEST(RecentCallList, ResetWipesTheDialStrings) {
+  RecentCallList list;
+  list.Add("1:4826@h/6");
+  list.Add("1:4826@h/7");
+  ASSERT_TRUE(HoldsPin(&list, sizeof list));
+  list.Reset();
+  EXPECT_FALSE(HoldsPin(&list, sizeof list));
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(WipeSecret, OverwritesEveryByteOfTheBuffer) {
+  char pin[16] = "4826";
+  std::memcpy(pin + 5, "4826", 4);  // an older, longer text behind the terminator
+  WipeSecret(pin, sizeof pin);
+  EXPECT_FALSE(HoldsPin(pin, sizeof pin));
+
+  std::string dial = "1001:4826@voice.example.com/6005551234";
+  const char* buffer = dial.data();
+  const size_t capacity = dial.capacity();
+  dial = "1:4826";  // shorter: the longer text's tail stays in the buffer
+  WipeSecret(dial);
+  EXPECT_TRUE(dial.empty());
+  ASSERT_EQ(dial.data(), buffer);  // the same buffer, still ours to read
+  EXPECT_FALSE(HoldsPin(buffer, capacity + 1));
 }
 
 namespace {

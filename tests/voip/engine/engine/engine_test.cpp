@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -162,6 +163,17 @@ TEST_F(Engine, TheStackIsHandedTheHostsAddressNotItsName) {
     EXPECT_STREQ(c.dial, voip_calls[0].remoteName);
     voip_hangup_selected_call();
   }
+}
+
+// The freed slot keeps nothing of the dial string; the event of the end still names it.
+TEST_F(Engine, AnEndedCallLeavesNoDialStringInItsSlot) {
+  voip_place_call(kDial);
+  voip_hangup_selected_call();
+  ASSERT_FALSE(g_events.empty());
+  ASSERT_EQ(VOIP_EVENT_STATE, g_events.back().type);
+  EXPECT_STREQ(kDial, g_events.back().ev.state.remoteName);
+  const char *name = voip_calls[0].remoteName;
+  EXPECT_TRUE(std::all_of(name, name + sizeof voip_calls[0].remoteName, [](char c) { return c == 0; }));
 }
 
 TEST_F(Engine, CallToAHostThatDoesNotResolveSendsNothingAndTimesOut) {
