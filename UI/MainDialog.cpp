@@ -8,6 +8,7 @@
 #include "AppModule.h"
 #include "AppSettings.h"
 #include "AppState.h"
+#include "CallButtons.h"
 #include "CallEvents.h"
 #include "CallTimeText.h"
 #include "DialNumber.h"
@@ -332,12 +333,18 @@ LRESULT MainDialog::OnMinimize(WindowMessage&) {
   return 0;
 }
 
+// Both come from the call handling; posted by another program, they change nothing unless a
+// call rings in.
 LRESULT MainDialog::StartRingTone(WindowMessage&) {
+  if (DialButtonAction(g_bInCall, g_bIncoming) != DialAction::Answer)
+    return 1;
   m_ringTone.Start(m_hwnd);
   return 1;
 }
 
 LRESULT MainDialog::StopRingTone(WindowMessage&) {
+  if (!m_ringTone.Ringing())
+    return 1;
   m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
   EnableCallButton(true);
   m_ringTone.Stop();

@@ -73,6 +73,9 @@ void SetClearButtonLook(ClearLook look) {
 }
 
 LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
+  // Any program can post the command: it counts only as a press of the button shown.
+  if (!IsWindowEnabled(m_btnDial.hwnd()) || g_bLoggedOut)
+    return 0;
   switch (DialButtonAction(g_bInCall, g_bIncoming)) {
   case DialAction::Nothing:
     return 0;

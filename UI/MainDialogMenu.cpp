@@ -25,6 +25,9 @@ void SetTextNow(HWND window, const char* text) {
 }  // namespace
 
 LRESULT MainDialog::OnMenuCommand(WindowMessage& m) {
+  // Any program can post the command: a greyed item does nothing.
+  if (!m_btnMenu.ItemEnabled(m.CommandId()))
+    return 1;
   switch (m.CommandId()) {
   case ID_LOGIN:
     OpenSignInWindow();

@@ -18,6 +18,7 @@ void SendRingCommand(const char* command) {
 }  // namespace
 
 void RingTone::Start(HWND window) {
+  m_bRinging = true;
   if (!ExtractWaveResource(kRingFileName, IDR_WAVE_RING, m_szFile))
     return;
   const unsigned long parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window));
@@ -26,6 +27,7 @@ void RingTone::Start(HWND window) {
 }
 
 void RingTone::Stop() {
+  m_bRinging = false;
   SendRingCommand(kRingStopCommand);
   SendRingCommand(kRingCloseCommand);
   if (m_szFile[0])

@@ -13,7 +13,10 @@ public:
   void Start(HWND window);
   // Stops the tone and deletes its file; nothing when none plays.
   void Stop();
+  // Started and not stopped since, whether or not a tone could be played.
+  bool Ringing() const { return m_bRinging; }
 
 private:
+  bool m_bRinging = false;
   char m_szFile[MAX_PATH] = {};  // the ring-tone file while the phone rings
 };

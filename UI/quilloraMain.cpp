@@ -11,6 +11,7 @@
 #include "AppState.h"
 #include "MainDialog.h"
 #include "MessageLoop.h"
+#include "OutsideMessages.h"
 #include "WinInetTransport.h"
 
 namespace {
@@ -37,6 +38,8 @@ BOOL CALLBACK EnumInstanceWindowsProc(HWND window, LPARAM found) {
 }
 
 int RunMainLoop(LPSTR, int showCommand) {
+  // Before the first window: the wizard and the sign-in run their loops from its creation.
+  OutsideMessageGuard guard;
   MessageLoop loop;
   g_AppModule.AddMessageLoop(&loop);
   if (!g_MainDialog.Create(nullptr)) {

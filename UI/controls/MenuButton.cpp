@@ -38,6 +38,11 @@ UINT MenuButton::EnableItem(UINT command, UINT flags) {
   return m_menu ? EnableMenuItem(m_menu, command, flags) : static_cast<UINT>(-1);
 }
 
+bool MenuButton::ItemEnabled(UINT command) const {
+  const UINT state = m_menu ? GetMenuState(m_menu, command, MF_BYCOMMAND) : static_cast<UINT>(-1);
+  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
 void MenuButton::RedrawNow() {
   RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

@@ -18,6 +18,8 @@ public:
   bool SetMenu(UINT menuId);
   // EnableMenuItem on the loaded menu: the previous state, or -1.
   UINT EnableItem(UINT command, UINT flags);
+  // The item is in the loaded menu and neither greyed nor disabled.
+  bool ItemEnabled(UINT command) const;
   // Shows the popup at a point in client coordinates; TrackPopupMenu's result.
   BOOL DropMenu(POINT point);
   bool IsMenuOpen() const { return m_menuOpen; }

@@ -24,7 +24,7 @@ protected:
   void DetachWindow();
 
   // Brackets one message: Enter runs the map (true when an entry claimed it, its answer
-  // in result); Leave lets go after WM_NCDESTROY and makes the final call when due.
+  // in result; a pointer message from another thread counts as claimed, answered 0); Leave lets go after WM_NCDESTROY and makes the final call when due.
   bool Enter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void Leave(HWND hwnd, UINT msg);
 

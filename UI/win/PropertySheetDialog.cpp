@@ -2,6 +2,7 @@
 
 #include "AppModule.h"
 #include "CentreOnOwner.h"
+#include "OutsideMessages.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ INT_PTR CALLBACK PropertyPage::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wPar
 
 INT_PTR PropertyPage::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (!ProcessWindowMessage(m_hwnd, msg, wParam, lParam, result))
+  const bool mine = EnterMessage(msg);  // else answered 0, as claimed
+  const bool claimed = mine && ProcessWindowMessage(m_hwnd, msg, wParam, lParam, result);
+  LeaveMessage();
+  if (!claimed && mine)
     return FALSE;
   if (msg == WM_INITDIALOG || IsColourMessage(msg))
     return static_cast<INT_PTR>(result);
