@@ -115,6 +115,8 @@ private:
   char m_szSavedPlayback[MAX_PATH] = {};  // device names handed over by WM_COPYDATA
   char m_szSavedRecord[MAX_PATH] = {};
   int m_bRestoreDevices = 0;
+  // Once saved, the list and the PIN are wiped: a second save would blank the kept numbers.
+  bool m_bSaved = false;
 
   // KeypadHost, for the keypad.
   HWND NumberField() const override;

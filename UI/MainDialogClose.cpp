@@ -89,6 +89,9 @@ LRESULT MainDialog::OnEndSession(WindowMessage& m) {
 // Recent numbers, levels and mute for the next run; the levels and default devices found at
 // start given back; the PIN and the dial strings that carry it wiped.
 void MainDialog::SaveAndGiveBack() {
+  if (m_bSaved)
+    return;
+  m_bSaved = true;
   // The list mirrors the file only while signed in: it is read from the file at sign-in
   // and emptied at log-out, when writing it would wipe the numbers kept for next time.
   if (!g_bLoggedOut)

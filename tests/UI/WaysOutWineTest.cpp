@@ -182,6 +182,29 @@ TEST_F(WaysOut, SessionEndInACallHangsUpSavesAndGivesTheDevicesBack) {
   EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
 }
 
+// Another program may send the session's end while the session goes on; the user's own
+// close afterwards must not save again over what the first save kept.
+TEST_F(WaysOut, CloseAfterASessionEndThatDidNotEndTheProcessKeepsTheNumbers) {
+  ASSERT_NE(dialer_.Start({}, current_), nullptr);
+  ASSERT_TRUE(dialer_.SignIn());
+  ASSERT_TRUE(dialer_.Dial("600"));
+  ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+  std::string id = CallIdOf("600");
+  ASSERT_FALSE(id.empty());
+
+  ASSERT_TRUE(Send(dialer_.Main(), WM_QUERYENDSESSION, 0, 0));
+  ASSERT_TRUE(Send(dialer_.Main(), WM_ENDSESSION, TRUE, 0));
+  EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
+  ASSERT_TRUE(dialer_.Program().Running());
+  ASSERT_TRUE(dialer_.Click(IDC_CLOSE_APP));
+  ASSERT_TRUE(dialer_.Program().WaitExit(kWait)) << "the dialer did not end";
+
+  char call0[64] = {};
+  const std::string ini = dialer_.Folder() + "\\Phone.ini";
+  GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
+  EXPECT_STREQ(call0, "600");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ByState, WaysOut,
     ::testing::Values(Case{kWays[0], false}, Case{kWays[1], false}, Case{kWays[2], false},
