@@ -400,6 +400,8 @@ class Server(Transport):
         entry = self.registrations.get(account)
         if entry is None or entry[1] < self.loop.clock():
             return None
+        # Built first: a name too long for an element leaves no half-made call behind.
+        name = b"" if calling_name is None else w.ie_raw(w.IE_CALLING_NAME, calling_name)
         session = self.create_session(entry[0], 0, "call")
         call = Call(session, "out", account, account)
         call.calling_number = calling_number
@@ -407,7 +409,6 @@ class Server(Transport):
         session.app = call
         self.calls[session.callno] = call
         preferred = self.formats[0] if self.formats else 0
-        name = b"" if calling_name is None else w.ie_raw(w.IE_CALLING_NAME, calling_name)
         self.send_iax(session, w.CMD_NEW,
                       w.ie_u16(w.IE_VERSION, 2) + w.ie_str(w.IE_CALLED_NUMBER, account) +
                       w.ie_str(w.IE_CALLING_NUMBER, calling_number) + name +
