@@ -121,6 +121,34 @@ class Calls : public ::testing::Test {
   // Waits for the UI thread to finish what it is doing (a sent message is answered).
   void Settle() { Text(dialer_.Main()); }
 
+  // The log's lines holding the piece, as the dialer ended them ("\r\n").
+  std::vector<std::string> LogLinesWith(const std::string& piece) const {
+    std::vector<std::string> found;
+    const std::string log = dialer_.LogText();
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos)
+        end = log.size();
+      std::string line = log.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      if (line.find(piece) != std::string::npos)
+        found.push_back(line);
+      at = end + 1;
+    }
+    return found;
+  }
+
+  static std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+      hex += kDigits[c >> 4];
+      hex += kDigits[c & 15];
+    }
+    return hex;
+  }
+
   DialerSession dialer_;
   std::string capture_, playback_;
   size_t traceStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
@@ -404,6 +432,43 @@ TEST_F(Calls, RemoteHangUpResetsASecondLaterButNotACallBegunMeanwhile) {
   EXPECT_TRUE(WaitCapture(dialer_.Item(IDC_DIAL), false,
                           [&](const Image& i) { return i.pixels == dialIdle.pixels; }, face))
       << "the Dial button does not look idle again";
+}
+
+// A peer's TEXT frame and a caller's name are outside text: with a line break and a
+// made-up line head in them, they stay inside the dialer's own log line, escaped.
+TEST_F(Calls, PeerTextAndCallerNameCannotForgeALogLine) {
+  const std::string head = "00:00:00(0),thr 0x00000000 : forged";
+  struct {
+    const char* what;
+    std::string outside;  // what the server sends
+    std::string logged;   // the dialer's line holds it so
+    std::function<bool(const std::string&)> carry;  // a call carrying the text in hex
+  } cases[] = {
+      {"text frame", "hi\r\n" + head + " text", "Soft Phone: STATUS hi\\r\\n" + head + " text.",
+       [&](const std::string& hex) {
+         if (!dialer_.Dial("600") || !dialer_.WaitText(IDC_STATUS, "Call Accepted"))
+           return false;
+         return ServerControl("text " + CallIdOf("600") + " " + hex) == "OK";
+       }},
+      {"caller's name", "Eve\r\n" + head + " name", ", Eve\\r\\n" + head + " name, ",
+       [&](const std::string& hex) {
+         return ServerControl("call 1001 5551234 silent " + hex).rfind("OK ", 0) == 0 &&
+                dialer_.WaitText(IDC_STATUS, "Ringing(In)");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string marker = c.outside.substr(c.outside.find("forged"));
+    ASSERT_TRUE(c.carry(Hex(c.outside)));
+    EXPECT_TRUE(WaitUntil([&] { return !LogLinesWith(marker).empty(); })) << dialer_.LogText();
+    ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
+    EXPECT_TRUE(dialer_.WaitIdle());
+    const std::vector<std::string> lines = LogLinesWith(marker);
+    ASSERT_EQ(lines.size(), 1u) << dialer_.LogText();
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
+  for (const std::string& line : LogLinesWith(head))
+    EXPECT_NE(line.rfind(head, 0), 0u) << "a forged line: " << line;
 }
 
 }  // namespace

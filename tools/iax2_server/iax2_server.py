@@ -67,8 +67,11 @@ Other lines:
 
 Control port (--control-port; TCP on 127.0.0.1, one command per line, one reply line
 "OK ..." or "ERR ..."):
-  call <account> [calling-number] [echo|tone|silent]   NEW to the account's registered
-        address; reply "OK <call id>". Media once answered: echo (default), tone, silent.
+  call <account> [calling-number] [echo|tone|silent] [calling-name-hex]   NEW to the
+        account's registered address; reply "OK <call id>". Media once answered: echo
+        (default), tone, silent. A name in hex bytes goes as CALLING NAME.
+  text <call id> <hex>  a TEXT frame on a live call holding the bytes given in hex (so it
+        can carry CR, LF and blanks); reply "OK"
   hangup [call id]      HANGUP ("Normal Clearing", 16) for that call, or every live call
   status                "OK registered=<acct>@<ip>:<port>,... calls=<id>:<in|out>:<number>:<state>,..."
   status <call id>      "OK id= dir= account= number= state= format= events=A,B,... cause=
@@ -393,10 +396,12 @@ class Server(Transport):
 
     # Calls to a client.
 
-    def place_call(self, account, calling_number, media):
+    def place_call(self, account, calling_number, media, calling_name=None):
         entry = self.registrations.get(account)
         if entry is None or entry[1] < self.loop.clock():
             return None
+        # Built first: a name too long for an element leaves no half-made call behind.
+        name = b"" if calling_name is None else w.ie_raw(w.IE_CALLING_NAME, calling_name)
         session = self.create_session(entry[0], 0, "call")
         call = Call(session, "out", account, account)
         call.calling_number = calling_number
@@ -406,7 +411,7 @@ class Server(Transport):
         preferred = self.formats[0] if self.formats else 0
         self.send_iax(session, w.CMD_NEW,
                       w.ie_u16(w.IE_VERSION, 2) + w.ie_str(w.IE_CALLED_NUMBER, account) +
-                      w.ie_str(w.IE_CALLING_NUMBER, calling_number) +
+                      w.ie_str(w.IE_CALLING_NUMBER, calling_number) + name +
                       w.ie_u32(w.IE_CAPABILITY, self.capability) +
                       w.ie_u32(w.IE_FORMAT, preferred) + w.ie_str(w.IE_USERNAME, account))
         self.start_pinger(session, self.args.ping_interval)
@@ -567,13 +572,22 @@ class Server(Transport):
         except (TypeError, ValueError) as exc:
             return f"ERR bad-arguments {w.escape_text(str(exc).encode())}"
 
-    def cmd_call(self, account, calling_number="100", media="echo"):
+    def cmd_call(self, account, calling_number="100", media="echo", calling_name_hex=None):
         if media not in ("echo", "tone", "silent"):
             raise ValueError(f"media {media} is not echo, tone or silent")
-        callno = self.place_call(account, calling_number, media)
+        name = None if calling_name_hex is None else bytes.fromhex(calling_name_hex)
+        callno = self.place_call(account, calling_number, media, name)
         if callno is None:
             return f"ERR not-registered {w.escape_text(account.encode('latin-1'))}"
         return f"OK {callno}"
+
+    def cmd_text(self, call_id, text_hex):
+        text = bytes.fromhex(text_hex)
+        call = self.calls.get(int(call_id))
+        if call is None or not call.live:
+            return "ERR no-such-call"
+        self.send_full(call.session, w.TEXT, 0, text)
+        return "OK"
 
     def cmd_hangup(self, call_id=None):
         if call_id is None:

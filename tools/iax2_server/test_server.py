@@ -249,6 +249,17 @@ class IncomingCallTest(ServerCase):
         self.assertEqual((status["state"], status["ended_by"], status["events"]),
                          ("hungup", "server", "ACCEPT,RINGING,ANSWER"))
 
+    def test_calling_name_and_text_carry_any_bytes(self):
+        client = self.registered_client()
+        name, text = b"Eve\r\nforged", b"hi\r\n00:00:00(0),thr 0x00000000 : forged"
+        call_id = self.server.command(f"call {CALLEE} 5551234 silent {name.hex()}").split()[1]
+        self.assertEqual(client.expect_iax(w.CMD_NEW).ie(w.IE_CALLING_NAME), name)
+        self.assertEqual(self.server.command(f"text {call_id} {text.hex()}"), "OK")
+        self.assertEqual(client.expect((w.TEXT, 0)).payload, text)
+        self.assertTrue(self.server.command(f"text {call_id} 4g").startswith("ERR bad-arguments"))
+        self.server.command(f"hangup {call_id}")
+        self.assertEqual(self.server.command(f"text {call_id} 6869"), "ERR no-such-call")
+
     def test_client_rejects_or_hangs_up(self):
         for cmd, state in ((w.CMD_REJECT, "rejected"), (w.CMD_HANGUP, "hungup")):
             with self.subTest(state=state):
