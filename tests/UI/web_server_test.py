@@ -1,5 +1,6 @@
 """The web-service test server's replies, stored data, fault modes and stop rule."""
 
+import http.client
 import os
 import subprocess
 import sys
@@ -146,6 +147,11 @@ class WebServerTest(unittest.TestCase):
         fault("cacheable")
         with urllib.request.urlopen(url, timeout=30) as r:
             self.assertEqual((r.read(), r.headers["Cache-Control"]), (b"12.50", "max-age=3600"))
+        fault("gone")
+        for script in ("contact.php", "contact_phone.php"):
+            with self.assertRaises((http.client.HTTPException, OSError)):
+                urllib.request.urlopen(self.base + script + "?con=getgro&acc=1001", timeout=30)
+        self.assertEqual(self.get("_test/dump", acc="1001")[0], 200)
         fault("none")
         self.assertEqual(self.get("_test/fault", mode="bogus")[0], 400)
         with open(os.path.join(self.dir.name, "requests.log")) as log:

@@ -21,6 +21,8 @@ at run time; mode=none ends them):
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
   cacheable  the normal reply, marked as one a client may keep for an hour
   reply    the text given as text=... in place of the reply
+  gone     the connection reset with no reply, as a service that is down; the port
+           stays this server's, so that no other program takes it meanwhile
 With op=NAME a fault applies only to that operation (con=NAME), other requests are
 answered as usual.
 
@@ -40,7 +42,9 @@ and the server stops by itself once FILE is removed.
 import argparse
 import html
 import os
+import socket
 import sqlite3
+import struct
 import sys
 import threading
 import time
@@ -48,7 +52,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SEPARATORS = set(",|;")
-FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable", "reply")
+FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable", "reply", "gone")
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS accounts (
@@ -346,10 +350,16 @@ class Handler(BaseHTTPRequestHandler):
                     service.requests.clear()
             return self.reply(200, body, "text/plain")
 
+        faults = self.server.faults
+        if faults.applies(q("con")) and faults.mode == "gone":
+            # Linger 0: the close resets the connection.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.close_connection = True
+            return
         if script == "contact_phone.php":
             with service.lock:
                 service.requests.append(parts.query)
-        faults = self.server.faults
         if faults.applies(q("con")) and faults.mode == "reply":
             return self.reply(200, faults.text, "text/plain")
         body = service.handle(script, q)
