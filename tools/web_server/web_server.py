@@ -21,8 +21,8 @@ at run time; mode=none ends them):
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
   cacheable  the normal reply, marked as one a client may keep for an hour
   reply    the text given as text=... in place of the reply
-  gone     the connection reset with no reply, as a service that is down; the port
-           stays this server's, so that no other program takes it meanwhile
+  gone     status 503 and nothing done, as a service that is down: the port stays this
+           server's meanwhile, where a restart could lose it to another program
 With op=NAME a fault applies only to that operation (con=NAME), other requests are
 answered as usual.
 
@@ -42,9 +42,7 @@ and the server stops by itself once FILE is removed.
 import argparse
 import html
 import os
-import socket
 import sqlite3
-import struct
 import sys
 import threading
 import time
@@ -302,6 +300,9 @@ class Faults:
         return self.mode != "none" and (not self.op or self.op == con)
 
 
+UNAVAILABLE_PAGE = ("<html><head><title>503 Service Unavailable</title></head><body>"
+                    "<h1>Service Unavailable</h1></body></html>")
+
 ERROR_PAGE = ("<html><head><title>500 Internal Server Error</title></head><body>"
               "<h1>Internal Server Error</h1><p>The server could not complete the request."
               "</p></body></html>")
@@ -352,11 +353,7 @@ class Handler(BaseHTTPRequestHandler):
 
         faults = self.server.faults
         if faults.applies(q("con")) and faults.mode == "gone":
-            # Linger 0: the close resets the connection.
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
-                                       struct.pack("ii", 1, 0))
-            self.close_connection = True
-            return
+            return self.reply(503, UNAVAILABLE_PAGE, "text/html")
         if script == "contact_phone.php":
             with service.lock:
                 service.requests.append(parts.query)
