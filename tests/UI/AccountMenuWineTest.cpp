@@ -12,6 +12,7 @@ using namespace dialer_session;
 using namespace ui_driver;
 
 constexpr char kSuite[] = "AccountMenu";
+constexpr char kUserDetailsKey[] = "Software\\CorvaneApp\\UserDetails";
 
 constexpr UINT kLogin = 32772, kLogout = 32773, kOptions = 32774, kAddContact = 32775,
                kAddGroup = 32776, kCallLog = 32784, kRecentCalls = 32785, kWizard = 32786,
@@ -51,19 +52,21 @@ class AccountMenuTest : public BuddyFixture {
   Box LogOut(int answer) {
     HWND popup = DropMainMenu();
     EXPECT_NE(popup, nullptr);
-    if (popup)
-      Choose(popup, kMainMenuLogout);
+    if (!popup || !Choose(popup, kMainMenuLogout))
+      return {};
     return Answer(answer);
   }
 
-  // The PIN goes from memory at log-out unless it is remembered: signing in again then
-  // needs it typed, or takes the remembered one as it stands.
-  void SignInAgainAfterLogOut(bool remember) {
-    ASSERT_TRUE(dialer_.Prepare(remember ? "pin-remembered" : "pin-forgotten"))
+  // Log-out forgets the sign-in flags in memory only: the sign-in window shows them again
+  // as the registry holds them. Signing in again then needs the PIN typed, or takes the
+  // remembered one as it stands, by itself with automatic sign-in.
+  void SignInAgainAfterLogOut(bool remember, bool autoSignin) {
+    ASSERT_TRUE(dialer_.Prepare(remember ? (autoSignin ? "auto-signin" : "pin-remembered")
+                                         : "pin-forgotten"))
         << dialer_.Web().Error();
     dialer_.WritePhoneIni();
     ASSERT_NE(dialer_.Start(), nullptr);
-    ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin, remember));
+    ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin, remember, autoSignin));
     ASSERT_TRUE(dialer_.WaitSignedIn());
     ASSERT_TRUE(dialer_.Dial("600"));
     ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
@@ -73,9 +76,17 @@ class AccountMenuTest : public BuddyFixture {
 
     HWND popup = DropMainMenu();
     ASSERT_NE(popup, nullptr);
-    Choose(popup, kMainMenuLogin);
-    ASSERT_TRUE(WaitUntil([&] { return dialer_.SignInWindow() != nullptr; }));
-    ASSERT_TRUE(Click(FindControl(dialer_.SignInWindow(), IDC_LOGIN)));
+    ASSERT_TRUE(Choose(popup, kMainMenuLogin));
+    HWND signIn = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (signIn = dialer_.SignInWindow()) != nullptr; }));
+    EXPECT_EQ(RegNumber(kUserDetailsKey, "RememberPassword"), remember ? 1 : 0);
+    EXPECT_EQ(RegNumber(kUserDetailsKey, "AutomaticSignin"), autoSignin ? 1 : 0);
+    EXPECT_EQ(CheckState(FindControl(signIn, IDC_REMEMBER_PIN)),
+              remember ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(CheckState(FindControl(signIn, IDC_AUTO_SIGNIN)),
+              autoSignin ? BST_CHECKED : BST_UNCHECKED);
+    if (!autoSignin)
+      ASSERT_TRUE(Click(FindControl(signIn, IDC_LOGIN)));
     if (!remember) {
       MessageBoxSeen box;
       ASSERT_TRUE(dialer_.WaitMessageBox(box));
@@ -101,24 +112,24 @@ class AccountMenuTest : public BuddyFixture {
 };
 
 TEST_F(AccountMenuTest, LogOutDuringACallThenCallsAreIgnoredUntilTheNextSignIn) {
-  StartSignedIn("logout", {"Friends"}, {"Ann,,Friends,600,,,1"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("logout", {"Friends"}, {"Ann,,Friends,600,,,1"}));
   ASSERT_TRUE(dialer_.WaitText(IDC_BALANCE, "12.50"));
   EXPECT_EQ(Menu("menu-signed-in"), kSignedIn);
 
   Box box = LogOut(IDNO);
   EXPECT_EQ(box.caption, "Logout");
   EXPECT_EQ(box.text, "Are you sure you want to log out from the application?");
-  Settle();
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Shape(), "Friends[Ann]");
   EXPECT_EQ(Text(dialer_.Item(IDC_USERNAME)), kAccount);
   EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
 
-  Command("Ann", contact_menu::kCall);
+  ASSERT_TRUE(Command("Ann", contact_menu::kCall));
   ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
   std::string id = CallIdOf("600");
   LogOut(IDYES);
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
-  Settle();
+  ASSERT_TRUE(Settle());
   ExpectLoggedOut();
   EXPECT_EQ(dialer_.LogText(), "");
   EXPECT_EQ(Menu("menu-logged-out"), kLoggedOut);
@@ -131,13 +142,13 @@ TEST_F(AccountMenuTest, LogOutDuringACallThenCallsAreIgnoredUntilTheNextSignIn) 
   ServerControl("hangup " + in);
   EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find("STATUS") != std::string::npos; }))
       << dialer_.LogText();
-  Settle();
+  ASSERT_TRUE(Settle());
   ExpectLoggedOut();
   SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "logged-out");
 
   HWND popup = DropMainMenu();
   ASSERT_NE(popup, nullptr);
-  Choose(popup, kMainMenuLogin);
+  ASSERT_TRUE(Choose(popup, kMainMenuLogin));
   ASSERT_TRUE(WaitUntil([&] { return dialer_.SignInWindow() != nullptr; }));
   ASSERT_TRUE(dialer_.SignIn());
   EXPECT_TRUE(WaitShape("Friends[Ann]"));
@@ -147,7 +158,7 @@ TEST_F(AccountMenuTest, LogOutDuringACallThenCallsAreIgnoredUntilTheNextSignIn) 
 }
 
 TEST_F(AccountMenuTest, LogOutWhileACallRingsEndsItAndStopsTheRing) {
-  StartSignedIn("ringing", {"Friends"}, {});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("ringing", {"Friends"}, {}));
   std::string reply = ServerControl("call 1001 5551234 silent");
   ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
   std::string id = reply.substr(3);
@@ -160,16 +171,20 @@ TEST_F(AccountMenuTest, LogOutWhileACallRingsEndsItAndStopsTheRing) {
     return HasEvent(s, "HANGUP") || HasEvent(s, "REJECT");
   })) << CallStatus(id);
   EXPECT_FALSE(HasEvent(CallStatus(id), "ANSWER"));
-  Settle();
+  ASSERT_TRUE(Settle());
   ExpectLoggedOut();
 }
 
 TEST_F(AccountMenuTest, AfterLogOutAPinNotRememberedIsAskedForAgain) {
-  SignInAgainAfterLogOut(false);
+  SignInAgainAfterLogOut(false, false);
 }
 
 TEST_F(AccountMenuTest, AfterLogOutARememberedPinSignsInAgain) {
-  SignInAgainAfterLogOut(true);
+  SignInAgainAfterLogOut(true, false);
+}
+
+TEST_F(AccountMenuTest, AfterLogOutAutomaticSignInSignsInAgainByItself) {
+  SignInAgainAfterLogOut(true, true);
 }
 
 }  // namespace

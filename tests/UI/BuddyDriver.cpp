@@ -56,12 +56,10 @@ void ReadLevel(HWND tree, RemoteBlock& block, HTREEITEM first, int level,
     tv.pszText = block.At() + kTextAt;
     tv.cchTextMax = kTextChars;
     char text[kTextChars] = {};
-    block.Write(0, &tv, sizeof tv);
-    block.Write(kTextAt, text, sizeof text);
-    if (!Send(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At())))
+    if (!block.Write(0, &tv, sizeof tv) || !block.Write(kTextAt, text, sizeof text) ||
+        !Send(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At())) ||
+        !block.Read(0, &tv, sizeof tv) || !block.Read(kTextAt, text, sizeof text))
       throw ui_driver::ReadError("the tree did not give an item");
-    block.Read(0, &tv, sizeof tv);
-    block.Read(kTextAt, text, sizeof text);
     text[kTextChars - 1] = '\0';
     TreeItem entry;
     entry.handle = item;
@@ -105,8 +103,9 @@ bool Fault(const std::string& base, const std::string& mode, const std::string& 
 std::vector<TreeItem> ReadTree(HWND tree) {
   std::vector<TreeItem> items;
   RemoteBlock block(tree, 1024);
-  if (block.At())
-    ReadLevel(tree, block, Next(tree, nullptr, TVGN_ROOT), 0, items);
+  if (!block.At())
+    throw ui_driver::ReadError("no memory in the tree's process");
+  ReadLevel(tree, block, Next(tree, nullptr, TVGN_ROOT), 0, items);
   return items;
 }
 

@@ -41,45 +41,56 @@ HWND BuddyFixture::RightClickItem(const std::string& text, DWORD popupWaitMs) {
   return WaitPopupMenuWindow(Pid(), popupWaitMs);
 }
 
-void BuddyFixture::Choose(HWND popup, int n) {
+bool BuddyFixture::Choose(HWND popup, int n) {
   HMENU menu = PopupMenu(popup);
   auto highlighted = [&] {
     int state = MenuItemState(popup, menu, UINT(n - 1), MF_BYPOSITION);
     return state != -1 && (state & MF_HILITE);
   };
   // One Down at a time, each seen taken: the entry is chosen once it is the highlighted one.
-  for (int i = 0; i < 2 * n && !highlighted(); ++i)
-    PressKey(nullptr, VK_DOWN);
-  ASSERT_TRUE(highlighted()) << "entry " << n;
-  PressKey(nullptr, VK_RETURN);
+  for (int i = 0; i < 2 * n && !highlighted() && PressKey(nullptr, VK_DOWN); ++i) {
+  }
+  if (!highlighted()) {
+    ADD_FAILURE() << "menu entry " << n << " not highlighted";
+    return false;
+  }
+  if (!PressKey(nullptr, VK_RETURN)) {
+    ADD_FAILURE() << "Enter on menu entry " << n << " not taken";
+    return false;
+  }
+  return true;
 }
 
-void BuddyFixture::Command(const std::string& item, int n) {
+bool BuddyFixture::Command(const std::string& item, int n) {
   HWND popup = RightClickItem(item);
-  ASSERT_NE(popup, nullptr) << item;
-  Choose(popup, n);
+  if (!popup) {
+    ADD_FAILURE() << "no menu on " << item;
+    return false;
+  }
+  return Choose(popup, n);
 }
 
 HWND BuddyFixture::DropMainMenu() {
   HWND button = dialer_.Item(kMenuButton);
   RECT r;
   GetClientRect(button, &r);
-  Click(button, POINT{r.right - 4, (r.top + r.bottom) / 2});
+  if (!Click(button, POINT{r.right - 4, (r.top + r.bottom) / 2}))
+    return nullptr;
   return WaitPopupMenuWindow(Pid());
 }
 
-void BuddyFixture::TypeInto(HWND dialog, int id, const std::string& text) {
+bool BuddyFixture::TypeInto(HWND dialog, int id, const std::string& text) {
   HWND field = FindControl(dialog, id);
-  ASSERT_TRUE(Focus(field));
-  ASSERT_TRUE(Send(field, EM_SETSEL, 0, -1)) << "the field did not answer";
-  ASSERT_TRUE(PressKey(field, VK_DELETE));
-  if (!text.empty()) {
-    ASSERT_TRUE(Type(field, text));
-  }
+  const bool typed = Focus(field) && Send(field, EM_SETSEL, 0, -1) &&
+                     PressKey(field, VK_DELETE) && (text.empty() || Type(field, text));
+  EXPECT_TRUE(typed) << "typing \"" << text << "\" into item " << id << ": " << InputFault();
+  return typed;
 }
 
-void BuddyFixture::ClickButton(HWND dialog, int id) {
-  ASSERT_TRUE(Click(FindControl(dialog, id)));
+bool BuddyFixture::ClickButton(HWND dialog, int id) {
+  const bool clicked = Click(FindControl(dialog, id));
+  EXPECT_TRUE(clicked) << "click on item " << id;
+  return clicked;
 }
 
 Box BuddyFixture::Answer(int button) {

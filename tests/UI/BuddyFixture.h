@@ -13,6 +13,7 @@
 class BuddyFixture : public ::testing::Test {
  protected:
   // Starts the dialer on those lists and signs in; the tree shows them once this returns.
+  // Its faults are fatal: call it under ASSERT_NO_FATAL_FAILURE.
   void StartSignedIn(const std::string& name, const std::vector<std::string>& groups,
                      const std::vector<std::string>& contacts);
   std::string Base() { return dialer_.Web().Base(); }
@@ -25,20 +26,22 @@ class BuddyFixture : public ::testing::Test {
   // Right-clicks the item (or, with an empty text, below the last item); the popup menu
   // window, or none.
   HWND RightClickItem(const std::string& text, DWORD popupWaitMs = ui_driver::kWait);
-  // The popup's n-th entry (from 1) by arrow keys, seen highlighted, and Enter.
-  void Choose(HWND popup, int n);
+  // The popup's n-th entry (from 1) by arrow keys, seen highlighted, and Enter. These
+  // helpers say what failed and return false.
+  [[nodiscard]] bool Choose(HWND popup, int n);
   // The popup's entry n on the item.
-  void Command(const std::string& item, int n);
+  [[nodiscard]] bool Command(const std::string& item, int n);
   // Drops the menu button's menu.
   HWND DropMainMenu();
   // A dialog of the program, opened by what the test just did.
   HWND Dialog(const char* title) { return buddy_driver::WaitDialog(Pid(), title); }
-  void TypeInto(HWND dialog, int id, const std::string& text);
-  void ClickButton(HWND dialog, int id);
+  [[nodiscard]] bool TypeInto(HWND dialog, int id, const std::string& text);
+  [[nodiscard]] bool ClickButton(HWND dialog, int id);
   // The next message box, answered with OK (or the button given).
   buddy_driver::Box Answer(int button = IDOK);
-  // Waits until the program has handled what was sent to it before.
-  void Settle() { ui_driver::Text(dialer_.Main()); }
+  // Waits until the window thread has handled what was posted to it before (menu commands,
+  // clicks); see ui_driver::Barrier for what it does not cover.
+  [[nodiscard]] bool Settle() { return ui_driver::Barrier(dialer_.Item(IDC_NUMBER)); }
 
   dialer_session::DialerSession dialer_;
   HWND tree_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -30,18 +31,33 @@ std::set<std::string> CallsTo(const char* number) {
   return ids;
 }
 
-class BuddyTreeTest : public BuddyFixture {};
+class BuddyTreeTest : public BuddyFixture {
+ protected:
+  // The recent list's rows, read in its dialog opened from the menu and closed again.
+  int RecentRows() {
+    HWND popup = DropMainMenu();
+    if (!popup || !PressKey(nullptr, 'R'))
+      throw ReadError("the menu did not open the recent list");
+    HWND dialog = Dialog("Recent List");
+    if (!dialog)
+      throw ReadError("no recent list");
+    std::optional<LRESULT> rows = Send(FindControl(dialog, IDC_RECENT_LIST), LVM_GETITEMCOUNT);
+    if (!rows || !Click(FindControl(dialog, IDOK)) || !WaitGone(dialog))
+      throw ReadError("the recent list did not answer or close");
+    return static_cast<int>(*rows);
+  }
+};
 
 // Groups in service order, each contact under the last group of its exact name or else the
 // first; values and images name the store entries; the popup offers what each item allows.
 TEST_F(BuddyTreeTest, ShowsContactsUnderTheirGroupsAndOffersTheirCommands) {
-  StartSignedIn("tree", {"Friends", "Work", "work", "Work"},
-                {"Ann,1002,Work,600,,,1", "Bo,1003,work,,,,0", "Cy,,Nowhere,,,,0",
-                 "Di,,WORK,,,,0"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(
+      "tree", {"Friends", "Work", "work", "Work"},
+      {"Ann,1002,Work,600,,,1", "Bo,1003,work,,,,0", "Cy,,Nowhere,,,,0", "Di,,WORK,,,,0"}));
   EXPECT_EQ(Shape(), "Friends[Cy,Di] Work[] work[Bo] Work[Ann]");
   const std::vector<std::pair<std::string, long>> values = {
-      {"Friends", 10000}, {"Cy", 3}, {"Di", 4}, {"Work", 10001}, {"work", 10002}, {"Bo", 2},
-      {"Work", 10003},    {"Ann", 1}};
+      {"Friends", 10000}, {"Cy", 3}, {"Di", 4},       {"Work", 10001},
+      {"work", 10002},    {"Bo", 2}, {"Work", 10003}, {"Ann", 1}};
   std::vector<TreeItem> items = Items();
   ASSERT_EQ(items.size(), values.size());
   for (size_t i = 0; i < items.size(); ++i) {
@@ -89,10 +105,10 @@ TEST_F(BuddyTreeTest, ShowsContactsUnderTheirGroupsAndOffersTheirCommands) {
 // Call dials the default number without its international prefix, "~" and separators;
 // Connect dials the account as stored. Neither covers a call that is up.
 TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
-  StartSignedIn("calls", {"G"},
-                {"Intl,,G,011600,,,1", "Zero,,G,,00601,,2", "Single,,G,,,0600,3",
-                 "Spaced,,G,(600) ,,,1", "None,,G,555,,,0", "Acc,600,G,,,,0",
-                 "AccZero,00600,G,,,,0", "NoAcc,,G,5,,,1"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(
+      "calls", {"G"},
+      {"Intl,,G,011600,,,1", "Zero,,G,,00601,,2", "Single,,G,,,0600,3", "Spaced,,G,(600) ,,,1",
+       "None,,G,555,,,0", "Acc,600,G,,,,0", "AccZero,00600,G,,,,0", "NoAcc,,G,5,,,1"}));
   struct Case {
     const char* contact;
     int entry;
@@ -108,7 +124,7 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contact);
     std::set<std::string> before = CallsTo(c.number);
-    Command(c.contact, c.entry);
+    ASSERT_TRUE(Command(c.contact, c.entry));
     std::string id;
     ASSERT_TRUE(WaitUntil([&] {
       for (const std::string& call : CallsTo(c.number))
@@ -118,12 +134,23 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
     }));
     EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), c.number);
     if (std::string(c.contact) == "Intl") {
-      // Up or still ringing, a call is not covered by another.
-      std::set<std::string> calls601 = CallsTo("601");
-      Command("Zero", contact_menu::kCall);
-      Command("Acc", contact_menu::kConnect);
-      Settle();
-      EXPECT_EQ(CallsTo("601"), calls601);
+      // A call that is up is not covered by another: the window's guard leaves the field,
+      // the status and the recent list alone (the engine's one slot would refuse a second
+      // call to the server anyway).
+      ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
+      const int recent = RecentRows();
+      const std::set<std::string> calls600 = CallsTo("600"), calls601 = CallsTo("601");
+      for (auto [contact, entry] : {std::make_pair("Zero", contact_menu::kCall),
+                                    std::make_pair("Acc", contact_menu::kConnect)}) {
+        SCOPED_TRACE(contact);
+        ASSERT_TRUE(Command(contact, entry));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), "600");
+        EXPECT_EQ(Text(dialer_.Item(IDC_STATUS)), "Call Accepted");
+        EXPECT_EQ(CallsTo("600"), calls600);
+        EXPECT_EQ(CallsTo("601"), calls601);
+        EXPECT_EQ(RecentRows(), recent);
+      }
       SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "call-from-tree");
     }
     Click(dialer_.Item(IDC_CLEAR));
@@ -135,7 +162,7 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
         std::make_tuple("NoAcc", contact_menu::kConnect,
                         "No account number found for this contact.")}) {
     SCOPED_TRACE(contact);
-    Command(contact, entry);
+    ASSERT_TRUE(Command(contact, entry));
     Box box = Answer();
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.text, text);
@@ -146,9 +173,9 @@ TEST_F(BuddyTreeTest, CallAndConnectDialWhatTheServiceListsCleaned) {
 // A number with letters, or with what would reach into the dial string's server part, is
 // not dialled in part: no call, and the user is told whose number it is.
 TEST_F(BuddyTreeTest, CallRefusesANumberItCannotDialAsStored) {
-  StartSignedIn("undialable", {"G"},
-                {"Flowers,,G,1-800-FLOWERS,,,1", "Letters,,G,,6A0B0,,2",
-                 "Odd,,G,,,~60~0@other/x,3", "Slash,600/601,G,,,,0"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("undialable", {"G"},
+                                        {"Flowers,,G,1-800-FLOWERS,,,1", "Letters,,G,,6A0B0,,2",
+                                         "Odd,,G,,,~60~0@other/x,3", "Slash,600/601,G,,,,0"}));
   const struct {
     const char* contact;
     int entry;
@@ -168,11 +195,11 @@ TEST_F(BuddyTreeTest, CallRefusesANumberItCannotDialAsStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contact);
     std::set<std::string> before = CallsTo(nullptr);
-    Command(c.contact, c.entry);
+    ASSERT_TRUE(Command(c.contact, c.entry));
     Box box = Answer();
     EXPECT_EQ(box.caption, "Cannot call");
     EXPECT_EQ(box.text, c.text);
-    Settle();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(CallsTo(nullptr), before);
     EXPECT_EQ(Text(dialer_.Item(IDC_NUMBER)), "");
     EXPECT_TRUE(Enabled(dialer_.Item(IDC_DIAL)));
@@ -182,28 +209,28 @@ TEST_F(BuddyTreeTest, CallRefusesANumberItCannotDialAsStored) {
 // Deleting asks first; the tree then shows what the service holds. Without groups the tree
 // shows "Friends", which the service is never told of; a fetch that fails says so.
 TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
-  StartSignedIn("delete", {"Solo", "Other"},
-                {"Ann,,Solo,1,,,1", "Bo,,Other,1,,,1", "Cy,,Other,1,,,1"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("delete", {"Solo", "Other"},
+                                        {"Ann,,Solo,1,,,1", "Bo,,Other,1,,,1", "Cy,,Other,1,,,1"}));
   ASSERT_EQ(Shape(), "Solo[Ann] Other[Bo,Cy]");
   Requests(Base(), true);
 
-  Command("Bo", contact_menu::kDelete);
+  ASSERT_TRUE(Command("Bo", contact_menu::kDelete));
   Box box = Answer(IDNO);
   EXPECT_EQ(box.caption, "Confirm Deletion");
   EXPECT_EQ(box.text, "Are you sure you want to delete 'Bo' from your buddy list?");
-  Settle();
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(Requests(Base()).empty());
 
-  Command("Bo", contact_menu::kDelete);
+  ASSERT_TRUE(Command("Bo", contact_menu::kDelete));
   Answer(IDYES);
   EXPECT_TRUE(WaitShape("Solo[Ann] Other[Cy]"));
 
-  Command("Other", group_menu::kDelete);
+  ASSERT_TRUE(Command("Other", group_menu::kDelete));
   box = Answer(IDYES);
   EXPECT_EQ(box.text, "Deleting 'Other' group would delete all buddies in the group.\n"
                       "Do you want to continue?");
   EXPECT_TRUE(WaitShape("Solo[Ann]"));
-  Command("Solo", group_menu::kDelete);
+  ASSERT_TRUE(Command("Solo", group_menu::kDelete));
   Answer(IDYES);
   EXPECT_TRUE(WaitShape("Friends[]"));
   for (const std::string& r : Requests(Base()))
@@ -212,15 +239,14 @@ TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
 
   ASSERT_TRUE(SetLists(Base(), {"Solo"}, {"Ann,,Solo,1,,,1", "Bo,,Solo,1,,,1"}));
   // A refresh by a rename that changes nothing on the service would not fetch: delete one.
-  Command("Friends", group_menu::kDelete);
+  ASSERT_TRUE(Command("Friends", group_menu::kDelete));
   Answer(IDYES);
   Answer();  // the service has no such group
   EXPECT_TRUE(WaitShape("Solo[Ann,Bo]"));
 
   // The service gone: the delete fails, and so does the fetch after it.
-  const int port = dialer_.Web().Port();
-  ASSERT_TRUE(dialer_.Web().Stop());
-  Command("Bo", contact_menu::kDelete);
+  ASSERT_TRUE(Fault(Base(), "gone"));
+  ASSERT_TRUE(Command("Bo", contact_menu::kDelete));
   Answer(IDYES);
   box = Answer();
   EXPECT_EQ(box.caption, "Error");
@@ -236,7 +262,7 @@ TEST_F(BuddyTreeTest, DeletesRefetchAndAFailedFetchSaysSo) {
   EXPECT_EQ(notice->selectedImage, I_IMAGENONE);
   SaveScreenshot(CaptureWindow(dialer_.Main()), kSuite, "fetch-failed");
   EXPECT_EQ(RightClickItem("Buddy list not available", 2000), nullptr);
-  ASSERT_TRUE(dialer_.Web().Start(port));
+  ASSERT_TRUE(Fault(Base(), "none"));
 }
 
 // Figures, not a check: the tree of 50 contacts in 50 groups (short names: the list
@@ -247,11 +273,11 @@ TEST_F(BuddyTreeTest, FiftyContactsInFiftyGroups) {
     groups.push_back("G" + std::to_string(i));
     contacts.push_back("C" + std::to_string(i) + ",,G" + std::to_string(49 - i) + ",5,,,1");
   }
-  StartSignedIn("fifty", groups, contacts);
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("fifty", groups, contacts));
   ASSERT_TRUE(WaitUntil([&] { return Items().size() == 100; }));
   // A delete refetches both lists and rebuilds all items: timed from the confirmation gone
   // to the tree holding them again, against the same three requests alone.
-  Command("C49", contact_menu::kDelete);  // under the first group, in sight
+  ASSERT_TRUE(Command("C49", contact_menu::kDelete));  // under the first group, in sight
   Answer(IDYES);
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return Send(Tree(), TVM_GETCOUNT) == 99; }));

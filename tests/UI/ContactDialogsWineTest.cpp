@@ -23,54 +23,52 @@ class ContactDialogsTest : public BuddyFixture {
   HWND AddContactFromMenu() {
     HWND popup = DropMainMenu();
     EXPECT_NE(popup, nullptr);
-    if (!popup)
+    if (!popup || !Choose(popup, kMainMenuAddContact))
       return nullptr;
-    Choose(popup, kMainMenuAddContact);
     return Dialog(kContactTitle);
   }
   // Fills name and account of an open contact dialog and presses OK.
-  void Submit(HWND dialog, const std::string& name, const std::string& account) {
-    TypeInto(dialog, kContactName, name);
-    TypeInto(dialog, kContactAccount, account);
-    TypeInto(dialog, kHomeNumber, "555");
-    ClickButton(dialog, IDOK);
+  [[nodiscard]] bool Submit(HWND dialog, const std::string& name, const std::string& account) {
+    return TypeInto(dialog, kContactName, name) && TypeInto(dialog, kContactAccount, account) &&
+           TypeInto(dialog, kHomeNumber, "555") && ClickButton(dialog, IDOK);
   }
 };
 
 // Add with every result of the service; blanks alone refused; the account typed no longer
 // than it is sent; the group of the popup's item preselected.
 TEST_F(ContactDialogsTest, AddingAContactWithEachServiceResult) {
-  StartSignedIn("add", {"Friends", "Work", "work"}, {"Ann,1002,Work,555,,,1"});
+  ASSERT_NO_FATAL_FAILURE(
+      StartSignedIn("add", {"Friends", "Work", "work"}, {"Ann,1002,Work,555,,,1"}));
 
-  Command("work", group_menu::kAddContact);
+  ASSERT_TRUE(Command("work", group_menu::kAddContact));
   HWND dialog = Dialog(kContactTitle);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(FindControl(dialog, kContactGroup)), "work");
   EXPECT_EQ(CheckState(FindControl(dialog, kDefaultHome)), BST_CHECKED);
-  TypeInto(dialog, kContactName, "   ");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kContactName, "   "));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   Box box = Answer();
   EXPECT_EQ(box.caption, "Information");
   EXPECT_EQ(box.text, "Please enter the Contact Name.");
-  TypeInto(dialog, kContactName, "Cy");
-  TypeInto(dialog, kHomeNumber, "  ");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kContactName, "Cy"));
+  ASSERT_TRUE(TypeInto(dialog, kHomeNumber, "  "));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   EXPECT_EQ(Answer().text, "Please enter a valid Home Phone Number.");
   EXPECT_EQ(FocusedWindow(dialog), FindControl(dialog, kHomeNumber));
 
   // 30 typed, 25 kept; the service knows no such account: the dialog stays for a better one.
-  TypeInto(dialog, kContactAccount, "100312345678901234567890123456");
+  ASSERT_TRUE(TypeInto(dialog, kContactAccount, "100312345678901234567890123456"));
   EXPECT_EQ(Text(FindControl(dialog, kContactAccount)), "1003123456789012345678901");
-  TypeInto(dialog, kHomeNumber, "555 ");
+  ASSERT_TRUE(TypeInto(dialog, kHomeNumber, "555 "));
   SaveScreenshot(CaptureWindow(dialog), kSuite, "contact-dialog-add");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   box = Answer();
   EXPECT_EQ(box.text, "The account number is invalid, the contact could not be added.");
   EXPECT_NE(Requests(Base()).back().find("buddyacc=1003123456789012345678901&"),
             std::string::npos);
   ASSERT_TRUE(IsWindow(dialog));
-  TypeInto(dialog, kContactAccount, "1003");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kContactAccount, "1003"));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitShape("Friends[] Work[Ann] work[Cy]"));
   EXPECT_TRUE(Holds(Dump(Base()), "contact:Cy,1003,work,555,,,1,"));
@@ -79,48 +77,44 @@ TEST_F(ContactDialogsTest, AddingAContactWithEachServiceResult) {
   dialog = AddContactFromMenu();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(FindControl(dialog, kContactGroup)), "Friends");
-  Submit(dialog, "Again", "1003");
+  ASSERT_TRUE(Submit(dialog, "Again", "1003"));
   EXPECT_EQ(Answer().text,
             "A contact with the same account number already exist, the contact could not be "
             "added.");
   ASSERT_TRUE(IsWindow(dialog));
-  ClickButton(dialog, IDCANCEL);
+  ASSERT_TRUE(ClickButton(dialog, IDCANCEL));
   ASSERT_TRUE(WaitGone(dialog));
 
   // Refused, or no reply (the service gone): the dialog closes and nothing changes.
   for (bool refused : {true, false}) {
     SCOPED_TRACE(refused ? "refused" : "no reply");
-    const int port = dialer_.Web().Port();
     if (refused) {
       ASSERT_TRUE(Fault(Base(), "reply", "add", "0"));
     } else {
-      ASSERT_TRUE(dialer_.Web().Stop());
+      ASSERT_TRUE(Fault(Base(), "gone"));
     }
     dialog = AddContactFromMenu();
     ASSERT_NE(dialog, nullptr);
-    Submit(dialog, "Dee", "1002");
+    ASSERT_TRUE(Submit(dialog, "Dee", "1002"));
     box = Answer();
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.text, refused ? "Error while adding the new contact."
                                 : "Could not connect to server, the contact could not be added.");
     EXPECT_TRUE(WaitGone(dialog));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Shape(), "Friends[] Work[Ann] work[Cy]");
-    if (refused) {
-      ASSERT_TRUE(Fault(Base(), "none"));
-      EXPECT_FALSE(Holds(Dump(Base()), "contact:Dee"));
-    } else {
-      ASSERT_TRUE(dialer_.Web().Start(port));
-    }
+    ASSERT_TRUE(Fault(Base(), "none"));
+    EXPECT_FALSE(Holds(Dump(Base()), "contact:Dee"));
   }
 }
 
 // An unchanged edit keeps the contact in its own group of "Work" and "work"; an update the
 // service refuses leaves the store as the service holds it.
 TEST_F(ContactDialogsTest, EditingAContact) {
-  StartSignedIn("edit", {"work", "Work"}, {"Ann,1002,Work,555,,777,3"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("edit", {"work", "Work"}, {"Ann,1002,Work,555,,777,3"}));
   ASSERT_EQ(Shape(), "work[] Work[Ann]");
 
-  Command("Ann", contact_menu::kEdit);
+  ASSERT_TRUE(Command("Ann", contact_menu::kEdit));
   HWND dialog = Dialog(kContactTitle);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(FindControl(dialog, kContactName)), "Ann");
@@ -130,27 +124,28 @@ TEST_F(ContactDialogsTest, EditingAContact) {
   EXPECT_EQ(Send(FindControl(dialog, kContactGroup), CB_GETCURSEL), 1);
   SaveScreenshot(CaptureWindow(dialog), kSuite, "contact-dialog-edit");
   Requests(Base(), true);
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitShape("work[] Work[Ann]"));
   EXPECT_NE(Requests(Base()).at(0).find("con=upd&acc=1001&groupname=Work&"), std::string::npos);
   EXPECT_TRUE(Holds(Dump(Base()), "contact:Ann,1002,Work,555,,777,3,"));
 
   ASSERT_TRUE(Fault(Base(), "reply", "upd", "0"));
-  Command("Ann", contact_menu::kEdit);
+  ASSERT_TRUE(Command("Ann", contact_menu::kEdit));
   dialog = Dialog(kContactTitle);
-  TypeInto(dialog, kContactName, "Zed");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kContactName, "Zed"));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   Box box = Answer();
   EXPECT_EQ(box.caption, "Error");
   EXPECT_EQ(box.text, "Error while updating the contact.");
   ASSERT_TRUE(WaitGone(dialog));
   ASSERT_TRUE(Fault(Base(), "none"));
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Shape(), "work[] Work[Ann]");
-  Command("Ann", contact_menu::kEdit);
+  ASSERT_TRUE(Command("Ann", contact_menu::kEdit));
   dialog = Dialog(kContactTitle);
   EXPECT_EQ(Text(FindControl(dialog, kContactName)), "Ann");
-  ClickButton(dialog, IDCANCEL);
+  ASSERT_TRUE(ClickButton(dialog, IDCANCEL));
   ASSERT_TRUE(WaitGone(dialog));
 }
 
@@ -161,16 +156,16 @@ TEST_F(ContactDialogsTest, AnEditSendsTheFieldsLeftAloneAsStored) {
   const std::string name = "Konstantinopoulou Alexandra Maria";
   const std::string account = "100200000000000000000000000009";
   const std::string office(40, '4');
-  StartSignedIn("longedit", {"Friends"},
-                {name + "," + account + ",Nowhere,555," + office + ",777,1"});
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(
+      "longedit", {"Friends"}, {name + "," + account + ",Nowhere,555," + office + ",777,1"}));
   ASSERT_EQ(Shape(), "Friends[" + name + "]");
 
-  Command(name, contact_menu::kEdit);
+  ASSERT_TRUE(Command(name, contact_menu::kEdit));
   HWND dialog = Dialog(kContactTitle);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(FindControl(dialog, kContactName)), name);
-  TypeInto(dialog, kHomeNumber, "556");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kHomeNumber, "556"));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitShape("Friends[" + name + "]"));
   EXPECT_TRUE(Holds(Dump(Base()), "contact:" + name + "," + account + ",Nowhere,556," + office +
@@ -183,25 +178,26 @@ TEST_F(ContactDialogsTest, AnEditSendsTheFieldsLeftAloneAsStored) {
 // reply gives the store its first 51 characters).
 TEST_F(ContactDialogsTest, AddingAndRenamingGroups) {
   const std::string longName(51, 'L');
-  StartSignedIn("groups", {"Friends", std::string(60, 'L')}, {"Ann,,Friends,1,,,1"});
+  ASSERT_NO_FATAL_FAILURE(
+      StartSignedIn("groups", {"Friends", std::string(60, 'L')}, {"Ann,,Friends,1,,,1"}));
 
-  Command("Friends", group_menu::kAddGroup);
+  ASSERT_TRUE(Command("Friends", group_menu::kAddGroup));
   HWND dialog = Dialog(kGroupTitle);
   ASSERT_NE(dialog, nullptr);
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   EXPECT_EQ(Answer().text, "Please enter the name of the group.");
-  TypeInto(dialog, kGroupName, "Family");
+  ASSERT_TRUE(TypeInto(dialog, kGroupName, "Family"));
   SaveScreenshot(CaptureWindow(dialog), kSuite, "group-dialog");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitShape("Friends[Ann] " + longName + "[] Family[]"));
 
   Requests(Base(), true);
-  Command("Friends", group_menu::kEdit);
+  ASSERT_TRUE(Command("Friends", group_menu::kEdit));
   dialog = Dialog(kGroupTitle);
   EXPECT_EQ(Text(FindControl(dialog, kGroupName)), "Friends");
-  TypeInto(dialog, kGroupName, "Pals");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kGroupName, "Pals"));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitShape("Pals[Ann] " + longName + "[] Family[]"));
   EXPECT_EQ(Requests(Base()),
@@ -210,40 +206,40 @@ TEST_F(ContactDialogsTest, AddingAndRenamingGroups) {
 
   for (const std::string& name : {std::string("Pals"), longName}) {
     Requests(Base(), true);
-    Command(name, group_menu::kEdit);
+    ASSERT_TRUE(Command(name, group_menu::kEdit));
     dialog = Dialog(kGroupTitle);
-    ClickButton(dialog, IDOK);
+    ASSERT_TRUE(ClickButton(dialog, IDOK));
     ASSERT_TRUE(WaitGone(dialog));
-    Settle();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Requests(Base()).empty()) << name;
   }
 
   ASSERT_TRUE(Fault(Base(), "reply", "updgro", "0"));
-  Command("Family", group_menu::kEdit);
+  ASSERT_TRUE(Command("Family", group_menu::kEdit));
   dialog = Dialog(kGroupTitle);
-  TypeInto(dialog, kGroupName, "Kin");
-  ClickButton(dialog, IDOK);
+  ASSERT_TRUE(TypeInto(dialog, kGroupName, "Kin"));
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
   EXPECT_EQ(Answer().text, "Error while updating the name of the group.");
   ASSERT_TRUE(WaitGone(dialog));
   ASSERT_TRUE(Fault(Base(), "none"));
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Shape(), "Pals[Ann] " + longName + "[] Family[]");
 }
 
 // After a fetch that failed the stores hold no group: a contact added then has none.
 TEST_F(ContactDialogsTest, AddingAContactWithNoGroupHeld) {
-  StartSignedIn("nogroup", {"Friends"}, {"Ann,,Friends,1,,,1"});
-  const int port = dialer_.Web().Port();
-  ASSERT_TRUE(dialer_.Web().Stop());
-  Command("Ann", contact_menu::kDelete);
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn("nogroup", {"Friends"}, {"Ann,,Friends,1,,,1"}));
+  ASSERT_TRUE(Fault(Base(), "gone"));
+  ASSERT_TRUE(Command("Ann", contact_menu::kDelete));
   Answer(IDYES);
   EXPECT_EQ(Answer().text, "Error while deleting a contact!");
   EXPECT_EQ(Answer().caption, "Warning");
-  ASSERT_TRUE(dialer_.Web().Start(port));
+  ASSERT_TRUE(Fault(Base(), "none"));
   ASSERT_TRUE(SetLists(Base(), {"Friends"}, {}));
   HWND dialog = AddContactFromMenu();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Send(FindControl(dialog, kContactGroup), CB_GETCOUNT), 0);
-  Submit(dialog, "Eve", "1002");
+  ASSERT_TRUE(Submit(dialog, "Eve", "1002"));
   ASSERT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(Holds(Dump(Base()), "contact:Eve,1002,,555,,,1,"));
   EXPECT_TRUE(WaitShape("Friends[Eve]"));

@@ -78,7 +78,7 @@ TEST_P(SliderDrag, MovesTheThumbAndTheLevelNotTheWindow) {
   ASSERT_EQ(sliderRect.right - sliderRect.left, 63);  // the track bitmap's width
   const int y = (sliderRect.bottom - sliderRect.top) / 2;
 
-  ParkCursor();
+  ASSERT_TRUE(ParkCursor());
   const RECT before = WindowRect(main);
   {
     DesktopLock lock;
@@ -87,7 +87,7 @@ TEST_P(SliderDrag, MovesTheThumbAndTheLevelNotTheWindow) {
     ASSERT_TRUE(MouseMove(slider, {30, y}));
     ASSERT_TRUE(MouseMove(slider, {45, y}));
     ASSERT_TRUE(MouseUp(slider, {45, y}));
-    ParkCursor();
+    ASSERT_TRUE(ParkCursor());
     Image moved;
     EXPECT_TRUE(WaitCapture(slider, true, [&](const Image& i) { return Differ(start, i); }, moved))
         << "the thumb did not move";
@@ -126,7 +126,7 @@ TEST_F(Levels, MuteHoldsAcrossActivationChanges) {
   }
   DestroyWindow(other);
 
-  dialer_.Dial("600");
+  ASSERT_TRUE(dialer_.Dial("600"));
   ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
   const size_t answeredAt = test_signal::ReadRaw(playback_).size();
   const std::string id = CallIdOf("600");
@@ -144,7 +144,7 @@ TEST_F(Levels, MuteHoldsAcrossActivationChanges) {
   EXPECT_LT(loudest, 50) << "muted, yet the echo carried sound";
   EXPECT_EQ(CheckState(mute), BST_CHECKED);
 
-  PostButtonClick(dialer_.Item(IDC_CLEAR));
+  ASSERT_TRUE(PostButtonClick(dialer_.Item(IDC_CLEAR)));
   EXPECT_TRUE(dialer_.WaitIdle());
   ASSERT_TRUE(dialer_.CloseByButton());
 }

@@ -172,14 +172,22 @@ class TuningWizard : public ::testing::Test {
   HWND SignInWindow() const { return dialer_session::FindSignInWindow(program_->Id()); }
 
   // A click whose handler has run when it returns: a sent message is taken only after it.
-  static void ClickAndSettle(HWND button) {
-    ASSERT_TRUE(Click(button));
-    ASSERT_TRUE(Send(button, WM_NULL)) << "the wizard did not answer";
+  [[nodiscard]] static bool ClickAndSettle(HWND button) {
+    if (!Click(button)) {
+      ADD_FAILURE() << "click on item " << GetDlgCtrlID(button) << " not taken";
+      return false;
+    }
+    if (!Send(button, WM_NULL)) {
+      ADD_FAILURE() << "the wizard did not answer";
+      return false;
+    }
+    return true;
   }
 
-  // To the page holding control `id`, by the Next button.
+  // To the page holding control `id`, by the Next button; none when it did not show.
   HWND NextTo(HWND sheet, int id) {
-    Click(FindControl(sheet, kNext));
+    if (!Click(FindControl(sheet, kNext)))
+      return nullptr;
     HWND control = nullptr;
     WaitUntil([&] { return (control = FindControl(sheet, id)) && Visible(control); });
     return control;
@@ -193,13 +201,14 @@ class TuningWizard : public ::testing::Test {
   std::vector<int16_t> Playback() const { return test_signal::ReadRaw(playback_); }
 
   // Records at least `samples` from the capture file on the microphone page, plays the
-  // recording back and returns what reached the playback file; *captured: what the device
-  // had read when Stop was pressed.
-  std::vector<int16_t> RecordAndPlay(HWND sheet, size_t samples, size_t* captured) {
+  // recording back; *played: what reached the playback file, *captured: what the device
+  // had read when Stop was pressed. Its faults are fatal: call it under ASSERT_NO_FATAL_FAILURE.
+  void RecordAndPlay(HWND sheet, size_t samples, size_t* captured,
+                     std::vector<int16_t>* played) {
     HWND record = FindControl(sheet, kRecord);
     HWND play = FindControl(sheet, kPlay);
     DeleteFileA(captureCopy_.c_str());
-    ClickAndSettle(record);
+    ASSERT_TRUE(ClickAndSettle(record));
     // The sound system may take sent messages while it opens or resets a device, so the
     // page's state is waited for.
     EXPECT_TRUE(WaitUntil([&] { return Text(record) == "&Stop"; }));
@@ -208,13 +217,13 @@ class TuningWizard : public ::testing::Test {
                                        !Enabled(FindControl(sheet, kNext)); }))
         << "Cancel is the only way off the page while recording";
     EXPECT_TRUE(WaitUntil([&] { return test_signal::ReadRaw(captureCopy_).size() >= samples; }));
-    ClickAndSettle(record);
+    ASSERT_TRUE(ClickAndSettle(record));
     EXPECT_TRUE(WaitUntil([&] { return Text(record) == "&Record" && Enabled(play); }));
     *captured = test_signal::ReadRaw(captureCopy_).size();
     DeleteFileA(playback_.c_str());
-    ClickAndSettle(play);
+    ASSERT_TRUE(ClickAndSettle(play));
     EXPECT_TRUE(WaitUntil([&] { return Enabled(play) && Enabled(record); }));
-    return Playback();
+    *played = Playback();
   }
 
   std::unique_ptr<Program> program_;
@@ -245,7 +254,7 @@ TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
   Screenshot(sheet, "2-speaker");
   const long threads = ThreadCount(program_->Id());
   DeleteFileA(playback_.c_str());
-  ClickAndSettle(test);
+  ASSERT_TRUE(ClickAndSettle(test));
   EXPECT_TRUE(WaitUntil([&] {
     return Enabled(test) && Enabled(output) && ThreadCount(program_->Id()) <= threads;
   }));
@@ -262,15 +271,16 @@ TEST_F(TuningWizard, RunsAtTheFirstStartOnlyBeforeTheSignInWindow) {
   ASSERT_TRUE(PressKey(micVolume, VK_END));
   EXPECT_EQ(Send(micVolume, TBM_GETPOS), 255);
   size_t captured = 0;
-  const std::vector<int16_t> muted = RecordAndPlay(sheet, kRate, &captured);
+  std::vector<int16_t> muted;
+  ASSERT_NO_FATAL_FAILURE(RecordAndPlay(sheet, kRate, &captured, &muted));
   EXPECT_GE(muted.size(), captured - kRate / 10) << "the recording played";
   EXPECT_LT(test_signal::Rms(muted.data(), muted.size()), 0.01 * kToneRms) << "muted";
-  Click(FindControl(sheet, kNext));
+  ASSERT_TRUE(Click(FindControl(sheet, kNext)));
   HWND finish = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (finish = FindControl(sheet, kFinish)) && Visible(finish) &&
                                      Enabled(finish); }));
   Screenshot(sheet, "4-finish");
-  Click(finish);
+  ASSERT_TRUE(Click(finish));
   EXPECT_TRUE(WaitUntil([&] { return SignInWindow() != nullptr; }));
   ASSERT_TRUE(program_->End());
 
@@ -305,11 +315,11 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   ASSERT_LT(position, 200);
   const long threads = ThreadCount(program_->Id());
   DeleteFileA(playback_.c_str());
-  ClickAndSettle(test);
+  ASSERT_TRUE(ClickAndSettle(test));
   EXPECT_FALSE(Enabled(test)) << "Test is disabled while the sound plays";
   EXPECT_FALSE(Enabled(FindControl(sheet, kOutput)));
   ASSERT_TRUE(WaitUntil([&] { return FindPlays(Playback()).starts.size() >= 1; }));
-  Click(FindControl(sheet, kBack));
+  ASSERT_TRUE(Click(FindControl(sheet, kBack)));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount(program_->Id()) <= threads; }));
   const Plays fewer = FindPlays(Playback());
   EXPECT_GE(fewer.starts.size(), 1u);
@@ -322,7 +332,7 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   ASSERT_TRUE(PressKey(slider, VK_END));
   EXPECT_EQ(Send(slider, TBM_GETPOS), 255);
   DeleteFileA(playback_.c_str());
-  ClickAndSettle(test);
+  ASSERT_TRUE(ClickAndSettle(test));
   ASSERT_TRUE(WaitUntil([&] { return Enabled(test) && Enabled(FindControl(sheet, kOutput)); }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount(program_->Id()) <= threads; }));
   const std::vector<int16_t> loud = Playback();
@@ -343,7 +353,8 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   ASSERT_TRUE(PressKey(micVolume, VK_END));
   EXPECT_EQ(Send(micVolume, TBM_GETPOS), 255);
   size_t captured = 0;
-  std::vector<int16_t> voice = RecordAndPlay(sheet, 2 * kRate + kRate / 2, &captured);
+  std::vector<int16_t> voice;
+  ASSERT_NO_FATAL_FAILURE(RecordAndPlay(sheet, 2 * kRate + kRate / 2, &captured, &voice));
   size_t first = 0;
   while (first < voice.size() && std::abs(voice[first]) < 1000)
     ++first;
@@ -359,7 +370,7 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   EXPECT_GT(test_signal::Rms(&voice[first + 80], last - first - 160), 0.5 * kToneRms);
 
   ASSERT_TRUE(PressKey(micVolume, VK_HOME));
-  voice = RecordAndPlay(sheet, kRate, &captured);
+  ASSERT_NO_FATAL_FAILURE(RecordAndPlay(sheet, kRate, &captured, &voice));
   EXPECT_GE(voice.size(), captured - kRate / 10) << "the quiet recording played too";
   EXPECT_LT(test_signal::Rms(voice.data(), voice.size()), 0.01 * kToneRms);
 
@@ -368,10 +379,10 @@ TEST_F(TuningWizard, PlaysTheTestSoundAndTheRecordedVoiceAndCancelLeavesNothing)
   const long handlesBefore = HandleCount(program_->Id());
   ASSERT_GT(handlesBefore, 0);
   DeleteFileA(captureCopy_.c_str());
-  ClickAndSettle(record);
+  ASSERT_TRUE(ClickAndSettle(record));
   ASSERT_TRUE(WaitUntil([&] { return test_signal::ReadRaw(captureCopy_).size() >= kRate / 2; }));
   EXPECT_GT(ThreadCount(program_->Id()), threadsBefore) << "recording runs a worker";
-  Click(FindControl(sheet, IDCANCEL));
+  ASSERT_TRUE(Click(FindControl(sheet, IDCANCEL)));
   ASSERT_TRUE(WaitUntil([&] { return SignInWindow() != nullptr; }));
   EXPECT_TRUE(WaitUntil([&] {
     return ThreadCount(program_->Id()) <= threadsBefore &&
@@ -388,16 +399,16 @@ TEST_F(TuningWizard, CancelWhileTheTestSoundPlaysLeavesNothing) {
   HWND test = NextTo(sheet, kTest);
   ASSERT_NE(test, nullptr);
   // A first, whole test sound, so that the sound system's own threads exist already.
-  ClickAndSettle(test);
+  ASSERT_TRUE(ClickAndSettle(test));
   ASSERT_TRUE(WaitUntil([&] { return Enabled(test); }));
   const long threads = ThreadCount(program_->Id());
   const long handles = HandleCount(program_->Id());
   ASSERT_GT(handles, 0);
 
   DeleteFileA(playback_.c_str());
-  ClickAndSettle(test);
+  ASSERT_TRUE(ClickAndSettle(test));
   ASSERT_TRUE(WaitUntil([&] { return FindPlays(Playback()).starts.size() >= 1; }));
-  Click(FindControl(sheet, IDCANCEL));
+  ASSERT_TRUE(Click(FindControl(sheet, IDCANCEL)));
   ASSERT_TRUE(WaitUntil([&] { return SignInWindow() != nullptr; }));
   EXPECT_TRUE(WaitUntil([&] {
     return ThreadCount(program_->Id()) <= threads && HandleCount(program_->Id()) <= handles;

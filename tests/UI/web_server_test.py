@@ -146,7 +146,14 @@ class WebServerTest(unittest.TestCase):
         fault("cacheable")
         with urllib.request.urlopen(url, timeout=30) as r:
             self.assertEqual((r.read(), r.headers["Cache-Control"]), (b"12.50", "max-age=3600"))
+        before = self.op("get")
+        fault("gone")
+        self.assertEqual(self.get("contact.php", con="getbalance", acc="1001")[0], 503)
+        self.assertEqual(self.get("contact_phone.php", con="del", acc="1001", usrconid="1")[0],
+                         503)
+        self.assertEqual(self.get("_test/dump", acc="1001")[0], 200)
         fault("none")
+        self.assertEqual(self.op("get"), before)
         self.assertEqual(self.get("_test/fault", mode="bogus")[0], 400)
         with open(os.path.join(self.dir.name, "requests.log")) as log:
             self.assertIn("GET /_test/fault?mode=bogus", log.read())

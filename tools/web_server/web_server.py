@@ -21,6 +21,8 @@ at run time; mode=none ends them):
   silent   no answer at all for --fault-seconds (default 5), then the normal reply
   cacheable  the normal reply, marked as one a client may keep for an hour
   reply    the text given as text=... in place of the reply
+  gone     status 503 and nothing done, as a service that is down: the port stays this
+           server's meanwhile, where a restart could lose it to another program
 With op=NAME a fault applies only to that operation (con=NAME), other requests are
 answered as usual.
 
@@ -48,7 +50,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SEPARATORS = set(",|;")
-FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable", "reply")
+FAULT_MODES = ("none", "pieces", "error", "long", "silent", "cacheable", "reply", "gone")
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS accounts (
@@ -298,6 +300,9 @@ class Faults:
         return self.mode != "none" and (not self.op or self.op == con)
 
 
+UNAVAILABLE_PAGE = ("<html><head><title>503 Service Unavailable</title></head><body>"
+                    "<h1>Service Unavailable</h1></body></html>")
+
 ERROR_PAGE = ("<html><head><title>500 Internal Server Error</title></head><body>"
               "<h1>Internal Server Error</h1><p>The server could not complete the request."
               "</p></body></html>")
@@ -346,10 +351,12 @@ class Handler(BaseHTTPRequestHandler):
                     service.requests.clear()
             return self.reply(200, body, "text/plain")
 
+        faults = self.server.faults
+        if faults.applies(q("con")) and faults.mode == "gone":
+            return self.reply(503, UNAVAILABLE_PAGE, "text/html")
         if script == "contact_phone.php":
             with service.lock:
                 service.requests.append(parts.query)
-        faults = self.server.faults
         if faults.applies(q("con")) and faults.mode == "reply":
             return self.reply(200, faults.text, "text/plain")
         body = service.handle(script, q)

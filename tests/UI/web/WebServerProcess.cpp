@@ -53,7 +53,7 @@ bool PortClosed(int port) {
 
 }  // namespace
 
-bool WebServerProcess::Start(int port) {
+bool WebServerProcess::Start() {
   std::string python = Env("QUILLORA_PYTHON");
   std::string script = Env("QUILLORA_WEB_SERVER");
   std::string runDir = Env("QUILLORA_BUILD_DIR");
@@ -67,8 +67,7 @@ bool WebServerProcess::Start(int port) {
   m_portFileDos = DosPath(m_portFileUnix);
   DeleteFileA(m_portFileDos.c_str());
 
-  std::string command = "\"" + python + "\" \"" + script + "\" --port " + std::to_string(port) +
-                        " --max-seconds 600" +
+  std::string command = "\"" + python + "\" \"" + script + "\" --port 0 --max-seconds 600" +
                         " --port-file \"" + m_portFileUnix + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof(si);

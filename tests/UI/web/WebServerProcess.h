@@ -13,9 +13,9 @@ class WebServerProcess {
   WebServerProcess(const WebServerProcess&) = delete;
   WebServerProcess& operator=(const WebServerProcess&) = delete;
 
-  // False with a reason in Error() when the server could not be started. port 0: a free
-  // one; another: that one again after a Stop (the data starts afresh).
-  bool Start(int port = 0);
+  // On a free port; false with a reason in Error() when the server could not be started.
+  // An outage is the server's "gone" fault, not a Stop: another program could take the port.
+  bool Start();
   // True once it has ended (its port refused), or when it was not running.
   [[nodiscard]] bool Stop();
   int Port() const { return m_port; }

@@ -179,6 +179,16 @@ HWND FocusedWindow(HWND anyWindowOfThread) {
   return info.hwndFocus;
 }
 
+bool Barrier(HWND edit) {
+  // A limit no field here uses, new on each call, so that an earlier marker cannot pass.
+  static LRESULT s_marker = 0x5A000;
+  const LRESULT marker = ++s_marker;
+  const std::optional<LRESULT> old = Send(edit, EM_GETLIMITTEXT);
+  if (!old || !PostMessageA(edit, EM_SETLIMITTEXT, WPARAM(marker), 0)) return false;
+  const bool back = WaitUntil([&] { return Send(edit, EM_GETLIMITTEXT) == marker; });
+  return Send(edit, EM_SETLIMITTEXT, WPARAM(*old)).has_value() && back;
+}
+
 int MenuItemState(HWND window, HMENU menu, UINT item, UINT byFlag) {
   const UINT state = GetMenuState(menu, item, byFlag);
   if (state != UINT(-1)) return int(state);

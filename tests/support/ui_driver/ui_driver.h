@@ -119,6 +119,12 @@ UINT ButtonState(HWND button); // BM_GETSTATE: BST_PUSHED, BST_FOCUS, ... | the 
 // Text, but none when the window is gone or does not answer (a window that may close).
 std::optional<std::string> TryText(HWND window);
 HWND FocusedWindow(HWND anyWindowOfThread);  // the keyboard focus of the window's thread
+// Returns once the edit's thread has handled every message posted to it before the call (menu
+// commands, posted clicks): a marker text limit is posted to the edit and waited for, then
+// the old limit is put back. A sent message does not prove it, since a thread takes sent
+// messages before posted ones. Work another thread of the program posts after the marker
+// (an engine's call events) is not covered. False when the marker never came back.
+[[nodiscard]] bool Barrier(HWND edit);
 
 // ---- Input
 //
