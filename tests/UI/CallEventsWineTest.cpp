@@ -43,6 +43,8 @@ class Calls : public ::testing::Test {
 
   // The log holds the calls (the dial strings' remote names among them), never the PIN.
   void TearDown() override {
+    if (HasFailure())
+      return;  // the dialer may be anywhere after a failure: one report is enough
     EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find("Event state") != std::string::npos; }))
         << "the log holds no call event; it holds:\n" << dialer_.LogText().substr(0, 3000);
     EXPECT_FALSE(ShowsNumber(dialer_.LogText(), kPin));
@@ -90,6 +92,14 @@ class Calls : public ::testing::Test {
   // dialer would have done it.
   static bool HoldsFor(const std::function<bool()>& state, DWORD ms) {
     return !WaitUntil([&] { return !state(); }, ms);
+  }
+
+  // The ringing Dial button shows another face within the blink; both faces are real reads
+  // (an unreadable window gives an empty image, which proves nothing).
+  static bool RingFaceChanges(HWND dial) {
+    Image face, next;
+    return WaitCapture(dial, false, nullptr, face) &&
+           WaitCapture(dial, false, [&](const Image& i) { return i.pixels != face.pixels; }, next);
   }
 
   // A settled picture of the main window's item, kept as a screenshot.
@@ -237,9 +247,7 @@ TEST_F(Calls, IncomingCallRingsAndIsAnsweredWithVoiceBothWays) {
   })) << MciTrace();
   HWND dial = dialer_.Item(IDC_DIAL);
   EXPECT_TRUE(Enabled(dial));
-  Image face = CaptureWindow(dial);
-  EXPECT_TRUE(WaitUntil([&] { return CaptureWindow(dial).pixels != face.pixels; }))
-      << "the ring faces do not alternate";
+  EXPECT_TRUE(RingFaceChanges(dial)) << "the ring faces do not alternate";
   SaveScreenshot(CaptureWindow(dialer_.Main()), "Calls", "ringing");
 
   ASSERT_TRUE(Click(dial));
@@ -273,9 +281,7 @@ TEST_F(Calls, RejectedIncomingCallsGetRejectOnlyAndEachRingsOnItsOwn) {
     std::string id = reply.substr(3);
     ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Ringing(In)"));
     HWND dial = dialer_.Item(IDC_DIAL);
-    Image face = CaptureWindow(dial);
-    EXPECT_TRUE(WaitUntil([&] { return CaptureWindow(dial).pixels != face.pixels; }))
-        << "the ring faces do not alternate";
+    EXPECT_TRUE(RingFaceChanges(dial)) << "the ring faces do not alternate";
     ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
     EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "REJECT"); })) << CallStatus(id);
     EXPECT_FALSE(HasEvent(CallStatus(id), "ANSWER")) << CallStatus(id);
