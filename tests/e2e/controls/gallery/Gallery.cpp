@@ -93,9 +93,15 @@ LRESULT Gallery::OnDial(WindowMessage&) {
   return 0;
 }
 
+// One gallery per message, the rest posted after it: a window that handles no message for
+// seconds (hundreds of galleries on a loaded machine) reads as hung to whoever asks it.
 LRESULT Gallery::OnCycle(WindowMessage& m) {
-  const int opened = CycleGalleries(static_cast<int>(m.wParam));
-  SetDlgItemTextA(m_hwnd, IDC_GALLERY_EVENTS, ("cycled " + std::to_string(opened)).c_str());
+  const int left = static_cast<int>(m.wParam);
+  const int opened = static_cast<int>(m.lParam) + (left > 0 ? CycleGalleries(1) : 0);
+  if (left > 1)
+    PostMessageA(m_hwnd, WM_GALLERY_CYCLE, left - 1, opened);
+  else
+    SetDlgItemTextA(m_hwnd, IDC_GALLERY_EVENTS, ("cycled " + std::to_string(opened)).c_str());
   return 0;
 }
 

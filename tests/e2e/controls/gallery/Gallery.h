@@ -51,5 +51,5 @@ private:
 };
 
 // Opens, paints and destroys count galleries, one after another; how many opened. The main
-// gallery does it on WM_GALLERY_CYCLE and shows "cycled <opened>".
+// gallery does it on WM_GALLERY_CYCLE (wParam galleries, lParam 0) and shows "cycled <opened>".
 int CycleGalleries(int count);
