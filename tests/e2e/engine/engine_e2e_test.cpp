@@ -167,7 +167,10 @@ class NewFlood {
     unsigned char reply[1500];
     while (!quit_) {
       int64_t due = (plat_monotonic_us() - origin) * perSecond / 1000000;
-      for (; sent_ < due; sent_++) {
+      // Never more than kUnanswered NEWs waiting: the engine's socket always holds NEWs ahead
+      // of the voice, but no more than it can keep. An open flood outran a loaded engine, and
+      // the full socket buffer dropped the echoed voice with the NEWs.
+      for (; sent_ < due && sent_ - refused_ < kUnanswered; sent_++) {
         int callno = 1 + (int)(sent_ % 32000);
         // Full frame from callno to call 0: IAX NEW with VERSION 2.
         unsigned char d[] = {(unsigned char)(0x80 | (callno >> 8)), (unsigned char)callno, 0, 0,
@@ -181,6 +184,7 @@ class NewFlood {
       plat_sleep_ms(1);
     }
   }
+  static constexpr long kUnanswered = 64;
   PlatSocket sock_ = PLAT_INVALID_SOCKET;
   struct sockaddr_in to_;
   std::atomic<bool> quit_{false};
