@@ -67,7 +67,7 @@ TEST_F(OutsideMessages, CloseWhileTheSignInWindowIsOpenEndsCleanly) {
     ASSERT_NE(signIn, nullptr);
     ASSERT_NE(dialer_.Main(), nullptr);
     if (waiting) {
-      dialer_.PressLogin(kSilentAccount, kPin);
+      ASSERT_TRUE(dialer_.PressLogin(kSilentAccount, kPin)) << "Login was not pressed";
       HWND login = FindControl(signIn, IDC_LOGIN);
       ASSERT_TRUE(WaitUntil([&] { return !Enabled(login); })) << "the wait did not begin";
     }
