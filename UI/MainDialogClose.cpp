@@ -76,13 +76,12 @@ void MainDialog::CloseDown(int exitCode) {
 LRESULT MainDialog::OnEndSession(WindowMessage& m) {
   if (!m.wParam)
     return 0;  // the session goes on
-  const bool callUp = g_bInCall || g_bIncoming;
-  HangUpAndStopVoice();
-  SaveAndGiveBack();
-  if (callUp)
+  // The hang-up first, with its second to leave; the process is not ended while this runs.
+  if (g_bInCall || g_bIncoming)
     StopEngine();
   else
     voip_stop_processing_thread();
+  SaveAndGiveBack();
   return 0;
 }
 
