@@ -343,7 +343,9 @@ LRESULT MainDialog::StartRingTone(WindowMessage&) {
 }
 
 LRESULT MainDialog::StopRingTone(WindowMessage&) {
-  if (!m_ringTone.Ringing())
+  // Also sent when a call has just ended, to give Dial back at once; never during a call or
+  // while signed out.
+  if (!m_ringTone.Ringing() && (g_bInCall || g_bIncoming || g_bLoggedOut))
     return 1;
   m_btnDial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
   EnableCallButton(true);
