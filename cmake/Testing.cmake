@@ -14,8 +14,9 @@ configure_file("${CMAKE_SOURCE_DIR}/tools/alsa/asound.conf.in" "${QUILLORA_ALSA_
 
 # quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [DESKTOP])
 # One test program; natively each case is its own ctest entry, under Wine the program is one entry.
-# DESKTOP: it drives windows with real input, so it runs alone among such tests (the mouse,
-# keyboard focus and foreground window are shared by every program on the display).
+# DESKTOP: it drives windows with real input in the build folder's common prefix and display,
+# so it runs alone among such tests (the mouse, keyboard focus and foreground window are
+# shared by every program there). Suites with a prefix of their own need no lock.
 function(quillora_add_gtest name)
   cmake_parse_arguments(T "DESKTOP" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -30,7 +31,8 @@ function(quillora_add_gtest name)
       LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
     if(T_DESKTOP)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK quillora_desktop)
+      # Long, and one at a time: started first, before a clean build folder has timings.
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK quillora_desktop COST 100)
     endif()
   else()
     include(GoogleTest)

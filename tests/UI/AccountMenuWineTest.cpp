@@ -85,8 +85,9 @@ class AccountMenuTest : public BuddyFixture {
               remember ? BST_CHECKED : BST_UNCHECKED);
     EXPECT_EQ(CheckState(FindControl(signIn, IDC_AUTO_SIGNIN)),
               autoSignin ? BST_CHECKED : BST_UNCHECKED);
-    if (!autoSignin)
-      ASSERT_TRUE(Click(FindControl(signIn, IDC_LOGIN)));
+    if (!autoSignin) {
+      ASSERT_TRUE(Click(FindControl(signIn, IDC_LOGIN))) << InputFault();
+    }
     if (!remember) {
       MessageBoxSeen box;
       ASSERT_TRUE(dialer_.WaitMessageBox(box));

@@ -43,15 +43,29 @@ HWND BuddyFixture::RightClickItem(const std::string& text, DWORD popupWaitMs) {
 
 bool BuddyFixture::Choose(HWND popup, int n) {
   HMENU menu = PopupMenu(popup);
-  auto highlighted = [&] {
-    int state = MenuItemState(popup, menu, UINT(n - 1), MF_BYPOSITION);
-    return state != -1 && (state & MF_HILITE);
+  // The highlighted entry's position up to the wanted one, -1 for none of those, -2 when a
+  // read failed.
+  constexpr int kUnread = -2;
+  auto highlightedAt = [&] {
+    for (int at = 0; at < n; ++at) {
+      int state = MenuItemState(popup, menu, UINT(at), MF_BYPOSITION);
+      if (state == -1) return kUnread;
+      if (state & MF_HILITE) return at;
+    }
+    return -1;
   };
-  // One Down at a time, each seen taken: the entry is chosen once it is the highlighted one.
-  for (int i = 0; i < 2 * n && !highlighted() && PressKey(nullptr, VK_DOWN); ++i) {
+  // One Down at a time, each seen to move the highlight before the next: the entry is chosen
+  // once it is the highlighted one.
+  int at = kUnread;
+  WaitUntil([&] { return (at = highlightedAt()) != kUnread; });
+  for (int i = 0; i < 2 * n && at != n - 1 && at != kUnread; ++i) {
+    const int before = at;
+    if (!PressKey(nullptr, VK_DOWN) ||
+        !WaitUntil([&] { return (at = highlightedAt()) != before && at != kUnread; }))
+      break;
   }
-  if (!highlighted()) {
-    ADD_FAILURE() << "menu entry " << n << " not highlighted";
+  if (at != n - 1) {
+    ADD_FAILURE() << "menu entry " << n << " not highlighted (entry " << at + 1 << " is)";
     return false;
   }
   if (!PressKey(nullptr, VK_RETURN)) {
@@ -89,7 +103,7 @@ bool BuddyFixture::TypeInto(HWND dialog, int id, const std::string& text) {
 
 bool BuddyFixture::ClickButton(HWND dialog, int id) {
   const bool clicked = Click(FindControl(dialog, id));
-  EXPECT_TRUE(clicked) << "click on item " << id;
+  EXPECT_TRUE(clicked) << "click on item " << id << ": " << InputFault();
   return clicked;
 }
 

@@ -128,9 +128,6 @@ class Calls : public ::testing::Test {
     return all;
   }
 
-  // Waits for the UI thread to finish what it is doing (a sent message is answered).
-  void Settle() { Text(dialer_.Main()); }
-
   // The log's lines holding the piece, as the dialer ended them ("\r\n").
   std::vector<std::string> LogLinesWith(const std::string& piece) const {
     std::vector<std::string> found;
@@ -195,7 +192,8 @@ TEST_F(Calls, EchoCallShowsItsProgressBringsTheToneBackAndIsRecordedOnce) {
   ASSERT_TRUE(dialer_.WaitText(IDC_STATUS, "Call Accepted"));
   ASSERT_TRUE(dialer_.Click(IDC_CLEAR));
   EXPECT_TRUE(dialer_.WaitIdle());
-  Settle();
+  // The call's record goes out with the balance refresh the hang-up posted: past the barrier.
+  ASSERT_TRUE(Barrier(dialer_.Item(IDC_NUMBER)));
   std::string page = CallLogPage(dialer_.Web().Base(), kAccount);
   size_t first = page.find(row);
   ASSERT_NE(first, std::string::npos);

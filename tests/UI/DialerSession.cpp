@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,12 +41,7 @@ bool DialerSession::Prepare(const std::string& name, const std::string& exeName)
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   DeleteSettings();
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string dir = self;
-  dir = dir.substr(0, dir.find_last_of('\\'));
-  folder_ = dir + "\\dialer-" + name;
-  CreateDirectoryA(folder_.c_str(), nullptr);
+  folder_ = DialerFolder(name);
   exe_ = folder_ + "\\" + exeName;
   DeleteFileA((folder_ + "\\quilloraMain_log.txt").c_str());
   DeleteFileA((folder_ + "\\Phone.ini").c_str());
@@ -145,6 +141,13 @@ std::string DialerSession::PhoneIniText() const {
 
 DialerSession::~DialerSession() {
   program_->End();
+}
+
+std::string DialerFolder(const std::string& name) {
+  std::string folder = test_signal::EnvPath("QUILLORA_BUILD_DIR") + "\\dialer-" + name;
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
 }
 
 void WritePhoneIni(const std::string& folder, const std::string& webBase) {

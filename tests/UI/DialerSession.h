@@ -82,6 +82,10 @@ class DialerSession {
   HWND main_ = nullptr;
 };
 
+// "dialer-<name>" in the suite's own run folder, made if missing: suites run side by side from
+// one build folder, and each dialer reads the "Phone.ini" beside it.
+std::string DialerFolder(const std::string& name);
+
 // The pieces of a sign-in from outside, for tests that run the dialer themselves.
 // "Phone.ini" in the folder naming the IAX2 test server and a web service.
 void WritePhoneIni(const std::string& folder, const std::string& webBase);

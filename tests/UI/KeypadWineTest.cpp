@@ -110,6 +110,14 @@ class Keypad : public ::testing::Test {
     return keypad;
   }
 
+  // A key's handling ends by giving the number field the focus, which moves the activation
+  // to the main window; the next click waits for it, so the move cannot land between that
+  // click's press and release and take the press from the key.
+  bool ClickKey(HWND keypad, const Key& key) {
+    return Click(FindControl(keypad, key.id)) &&
+           WaitUntil([&] { return FocusedWindow(number_) == number_; });
+  }
+
   bool FieldShows(const std::string& text) {
     return WaitUntil([&] { return Text(number_) == text; });
   }
@@ -189,7 +197,7 @@ TEST_F(Keypad, InACallAKeySendsItsDtmfDigitAndTypesIt) {
   HWND keypad = ShowKeypad();
   ASSERT_NE(keypad, nullptr);
   for (const Key& key : {kKeys[5], kKeys[10], kKeys[10]})  // 6, 0, 0
-    ASSERT_TRUE(Click(FindControl(keypad, key.id))) << key.ch;
+    ASSERT_TRUE(ClickKey(keypad, key)) << key.ch << ": " << InputFault();
   ASSERT_TRUE(FieldShows("600")) << Text(number_);
   ASSERT_TRUE(Click(dialer_.Item(IDC_DIAL)));
   std::string id;
@@ -203,7 +211,7 @@ TEST_F(Keypad, InACallAKeySendsItsDtmfDigitAndTypesIt) {
   for (const Key& key : {kKeys[3], kKeys[11], kKeys[10]}) {  // 4, #, 0
     SCOPED_TRACE(std::string(1, key.ch));
     const std::string digit = std::string("DTMF:") + key.ch;
-    ASSERT_TRUE(Click(FindControl(keypad, key.id)));
+    ASSERT_TRUE(ClickKey(keypad, key)) << InputFault();
     typed += key.ch;
     ASSERT_TRUE(FieldShows(typed)) << Text(number_);
     EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), digit); })) << CallStatus(id);

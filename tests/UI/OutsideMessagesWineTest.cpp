@@ -121,7 +121,7 @@ TEST_F(OutsideCommands, PointerMessagesPostedDuringACallLeaveTheCallGoingOn) {
 
   HWND popup = DropMainMenu();
   ASSERT_NE(popup, nullptr);
-  Choose(popup, 6);
+  ASSERT_TRUE(Choose(popup, 6));
   HWND recent = Dialog("Recent List");
   ASSERT_NE(recent, nullptr);
   const HWND targets[] = {dialer_.Item(IDC_DIAL), dialer_.Item(IDC_CLEAR), dialer_.Item(IDC_MENU),
@@ -152,7 +152,7 @@ TEST_F(OutsideCommands, CommandsTheWindowDoesNotOfferDoNothing) {
   StartSignedIn("outside-commands", {"Friends"}, {});
   HWND popup = DropMainMenu();
   ASSERT_NE(popup, nullptr);
-  Choose(popup, kMainMenuLogout);
+  ASSERT_TRUE(Choose(popup, kMainMenuLogout));
   Answer(IDYES);
   HWND dial = dialer_.Item(IDC_DIAL);
   ASSERT_TRUE(WaitUntil([&] { return !Enabled(dial); }));

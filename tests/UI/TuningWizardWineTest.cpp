@@ -128,11 +128,7 @@ class TuningWizard : public ::testing::Test {
     captureCopy_ = test_signal::EnvPath("QUILLORA_CAPTURE_COPY_FILE");
     // A tone as the microphone, there before the dialer lists its devices.
     ASSERT_TRUE(test_signal::WriteRaw(capture_, test_signal::Tone(kToneHz, 120 * kRate, 8000)));
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    folder_ = self;
-    folder_ = folder_.substr(0, folder_.find_last_of('\\')) + "\\dialer-wizard";
-    CreateDirectoryA(folder_.c_str(), nullptr);
+    folder_ = dialer_session::DialerFolder("wizard");
     exe_ = folder_ + "\\quilloraMain.exe";
     ASSERT_TRUE(CopyFileA(test_signal::EnvPath("QUILLORA_DIALER").c_str(), exe_.c_str(), FALSE));
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvaneApp");

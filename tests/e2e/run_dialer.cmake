@@ -13,7 +13,6 @@ if(TARGET quilloraMain AND TARGET ui_driver)
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY
             python3 ${CMAKE_SOURCE_DIR}/tools/run_dialer/run_dialer.py
             --build ${CMAKE_BINARY_DIR} --run-dir ${CMAKE_BINARY_DIR}/run-dialer)
-  # It works a whole dialer with real input, as the window suites do: one at a time with them.
-  set_tests_properties(run_dialer_headless PROPERTIES LABELS "e2e;window" TIMEOUT 900
-    RESOURCE_LOCK quillora_desktop)
+  # Its run folder has a prefix and display of its own, so it runs beside the window suites.
+  set_tests_properties(run_dialer_headless PROPERTIES LABELS "e2e;window" TIMEOUT 900 COST 100)
 endif()

@@ -316,7 +316,8 @@ void OpenAndClose(const Walk& w, const dialer_tour::Window& window, bool shot) {
   HWND opened = window.open(w.Tour());
   if (!opened) w.Fail(std::string("the ") + window.name + " did not open");
   if (shot) w.Shot(opened, window.name);
-  if (!window.close(w.Tour(), opened)) w.Fail(std::string("the ") + window.name + " did not close");
+  if (!window.close(w.Tour(), opened))
+    w.Fail(std::string("the ") + window.name + " did not close (" + ui_driver::InputFault() + ")");
 }
 
 void EveryWindow(Walk& w) {

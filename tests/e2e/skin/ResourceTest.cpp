@@ -250,12 +250,23 @@ TEST(DialerResources, MenuButtonMenuHasTheCommandsInOrder) {
   }
 }
 
+int ScreenBitsPerPixel() {
+  HDC screen = GetDC(nullptr);
+  const int bits = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return bits;
+}
+
+// The icon's entry is chosen by the screen's colour depth, which a program started while the
+// prefix's desktop is still coming up may not see yet.
 TEST(DialerResources, IconLoadsAtBothSystemSizes) {
+  for (int i = 0; i < 200 && ScreenBitsPerPixel() <= 0; ++i) Sleep(50);
   for (int metric : {SM_CXICON, SM_CXSMICON}) {
     int size = GetSystemMetrics(metric);
     HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON,
                              size, size, 0);
-    EXPECT_NE(icon, nullptr) << "size " << size << ", error " << GetLastError();
+    EXPECT_NE(icon, nullptr) << "size " << size << ", error " << GetLastError()
+                             << ", screen bits per pixel " << ScreenBitsPerPixel();
     DestroyIcon(static_cast<HICON>(icon));
   }
 }

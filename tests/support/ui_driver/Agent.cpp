@@ -34,9 +34,14 @@ AgentSession::AgentSession(HWND window) : window_(window) {
   if (map_)
     box_ = static_cast<AgentMailbox*>(MapViewOfFile(map_, FILE_MAP_WRITE, 0, 0, sizeof(AgentMailbox)));
   if (hook && box_ && thread) hook_ = SetWindowsHookExA(WH_GETMESSAGE, hook, agent, thread);
+  auto callHook = agent ? reinterpret_cast<HOOKPROC>(
+                              reinterpret_cast<void*>(GetProcAddress(agent, kAgentCallHook)))
+                        : nullptr;
+  if (callHook && hook_) callHook_ = SetWindowsHookExA(WH_CALLWNDPROC, callHook, agent, thread);
 }
 
 AgentSession::~AgentSession() {
+  if (callHook_) UnhookWindowsHookEx(callHook_);
   if (hook_) UnhookWindowsHookEx(hook_);
   if (box_) UnmapViewOfFile(box_);
   if (map_) CloseHandle(map_);

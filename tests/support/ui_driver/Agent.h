@@ -29,6 +29,7 @@ class AgentSession {
   HANDLE map_ = nullptr;
   AgentMailbox* box_ = nullptr;
   HHOOK hook_ = nullptr;
+  HHOOK callHook_ = nullptr;  // watches a pressed window until its release
 };
 
 }  // namespace ui_driver

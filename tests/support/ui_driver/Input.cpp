@@ -144,11 +144,6 @@ bool MouseButton(HWND window, POINT client, bool down, bool right = false) {
 bool MouseDown(HWND window, POINT client) { return MouseButton(window, client, true); }
 bool MouseUp(HWND window, POINT client) { return MouseButton(window, client, false); }
 
-bool Click(HWND window, POINT client) {
-  DesktopLock lock;
-  if (!lock.Held()) return false;
-  return MouseDown(window, client) && MouseUp(window, client);
-}
 
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
@@ -221,6 +216,35 @@ bool Fault(const std::string& what) {
 }  // namespace
 
 std::string InputFault() { return inputFault; }
+
+// Pressed and released where the window was brought up once, as a hand does: bringing it up
+// again between the two could move the activation and cancel the press. The press must land
+// in the window, a window inside it, or one it passes the mouse to (a static's parent).
+bool Click(HWND window, POINT client) {
+  inputFault.clear();
+  DesktopLock lock;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
+  AgentSession agent(window);
+  AgentMailbox* box = agent.Box();
+  if (!box) return Fault("no agent in the program");
+  if (!MouseMove(window, client)) return Fault(Describe(window) + " was not under the cursor");
+  const LONG downs = box->buttonDowns;
+  const LONG ups = box->buttonUps;
+  const POINT at = ToScreen(window, client);
+  if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN) ||
+      !agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1))
+    return Fault("the program did not take the press");
+  const HWND took = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->buttonDownWindow));
+  if (took != window && !IsChild(window, took) && !IsChild(took, window))
+    return Fault("the press went to " + Describe(took) + " instead of " + Describe(window));
+  if (!SendMouse(at, MOUSEEVENTF_LEFTUP) || !agent.WaitCount(&AgentMailbox::buttonUps, ups, 1))
+    return Fault("the program did not take the release");
+  if (box->pressLostFocus)
+    return Fault("the focus went from " + Describe(took) + " to " +
+                 Describe(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressFocusTakenBy))) +
+                 " between the press and the release");
+  return true;
+}
 
 // Keys go to the focused window of the foreground thread; the lock is kept until that thread
 // has taken every key-up from its queue. With a control, each key-up must have gone to it

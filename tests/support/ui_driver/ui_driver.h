@@ -178,7 +178,8 @@ bool PostButtonClick(HWND button);
 // control, it fails unless the control (or a window inside it) took every key: a window that
 // took the focus meanwhile, such as a popup activating late, gets them otherwise.
 bool Type(HWND control, const std::string& text);
-// Why this thread's last Type failed (which window took the keys, ...), or empty.
+// Why this thread's last Type or Click failed (which window took the keys or the press, ...),
+// or empty.
 std::string InputFault();
 bool PressKey(HWND control, WORD vk);  // returns once taken, or once the window is gone
 // A key with Alt held (Alt+F4) to a top-level window brought to front; it returns once the

@@ -29,11 +29,19 @@ struct AgentMailbox {
   ULONGLONG keyTarget;
   volatile LONG targetKeyUps;
   ULONGLONG strayKeyWindow;
+  // The window that took the last button press: a click checks where it landed.
+  ULONGLONG buttonDownWindow;
+  // From that press until the next release is taken: whether the pressed window lost the
+  // focus (which cancels a button's click), and the window that took it.
+  volatile LONG pressOpen;
+  volatile LONG pressLostFocus;
+  ULONGLONG pressFocusTakenBy;
 };
 
 // The posted message that tells the agent a question waits.
 constexpr char kAgentMessage[] = "quillora-ui-driver-agent";
 constexpr char kAgentHook[] = "UiDriverAgentHook";
+constexpr char kAgentCallHook[] = "UiDriverAgentCallHook";
 
 inline void AgentMailboxName(DWORD pid, char* name, size_t size) {
   std::snprintf(name, size, "quillora-ui-driver-agent-%lu", static_cast<unsigned long>(pid));

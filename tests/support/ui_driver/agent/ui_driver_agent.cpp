@@ -83,11 +83,19 @@ void Count(ui_driver::AgentMailbox* box, const MSG* msg) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONDBLCLK: InterlockedIncrement(&box->buttonDowns); break;
+    case WM_NCRBUTTONDBLCLK:
+      box->buttonDownWindow = reinterpret_cast<ULONG_PTR>(msg->hwnd);
+      box->pressLostFocus = 0;
+      InterlockedExchange(&box->pressOpen, 1);
+      InterlockedIncrement(&box->buttonDowns);
+      break;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
     case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP: InterlockedIncrement(&box->buttonUps); break;
+    case WM_NCRBUTTONUP:
+      InterlockedExchange(&box->pressOpen, 0);
+      InterlockedIncrement(&box->buttonUps);
+      break;
   }
 }
 
@@ -109,6 +117,18 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
         Count(box, msg);
       }
     }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// Sent messages: a focus taken from a pressed window before its release.
+extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentCallHook(int code, WPARAM wp, LPARAM lp) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lp);
+  ui_driver::AgentMailbox* box = code == HC_ACTION ? Mailbox() : nullptr;
+  if (box && box->pressOpen && !box->pressLostFocus && sent->message == WM_KILLFOCUS &&
+      reinterpret_cast<ULONG_PTR>(sent->hwnd) == box->buttonDownWindow) {
+    box->pressFocusTakenBy = static_cast<ULONG_PTR>(sent->wParam);
+    InterlockedExchange(&box->pressLostFocus, 1);
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
