@@ -126,8 +126,9 @@ private:
   void LogOut();
   void ResetAfterLogout();
   void SetAccountMenu(bool signedIn);
-  // The windows of the menu's commands: the dialogs and the wizard modal over the active
-  // window, the call-log page in the browser window (made at the first call).
+  // The windows of the menu's commands (MainDialogDialogs.cpp): the dialogs and the wizard
+  // modal over the active window, the call-log page in the browser window (made at the first
+  // call).
   void OpenOptions();
   void OpenCallLog();
   void OpenRecentCalls();
