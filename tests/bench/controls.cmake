@@ -3,8 +3,8 @@
 # flavour's). Run by hand: tools/wine-run build/win64/skin_repaint_bench.exe [repaints]
 if(TARGET skin_gallery_dialog)
   add_executable(skin_repaint_bench ${CMAKE_CURRENT_LIST_DIR}/controls/repaint_bench.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/UI/FakeCallEngine.cpp)
-  target_include_directories(skin_repaint_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI
+                 ${CMAKE_SOURCE_DIR}/tests/UI/calls/FakeCallEngine.cpp)
+  target_include_directories(skin_repaint_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI/calls
                              ${CMAKE_SOURCE_DIR}/voip/engine ${CMAKE_SOURCE_DIR}/voip/iax2)
   target_link_libraries(skin_repaint_bench PRIVATE skin_gallery_dialog quillora_resources ui_driver)
 endif()

@@ -12,8 +12,8 @@ if(TARGET quillora_controls AND TARGET quillora_resources AND TARGET ui_driver
   target_link_libraries(skin_gallery_dialog PUBLIC quillora_controls quillora_ui_win)
 
   add_executable(skin_gallery WIN32 ${_gallery}/gallery_main.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/UI/FakeCallEngine.cpp)
-  target_include_directories(skin_gallery PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI ${CMAKE_SOURCE_DIR}/tests/UI/web
+                 ${CMAKE_SOURCE_DIR}/tests/UI/calls/FakeCallEngine.cpp)
+  target_include_directories(skin_gallery PRIVATE ${CMAKE_SOURCE_DIR}/tests/UI/calls ${CMAKE_SOURCE_DIR}/tests/UI/web
                              ${CMAKE_SOURCE_DIR}/voip/engine ${CMAKE_SOURCE_DIR}/voip/iax2)
   target_link_libraries(skin_gallery PRIVATE skin_gallery_dialog quillora_resources)
 

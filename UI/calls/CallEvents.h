@@ -3,6 +3,8 @@
 
 #include "voip.h"
 
+class CallView;
+
 // The application's handling of call events. The engine calls IaxEventCallback on its
 // processing thread (under its lock) and, for the application's own engine calls, on the UI
 // thread. The callback itself writes only the registration result the sign-in waits for;
@@ -11,6 +13,9 @@
 
 // Posted to the main window when events wait; its handler calls DeliverCallEvents.
 constexpr UINT WM_CALL_EVENTS = WM_USER + 10;
+
+// The window the events show on; before the main window takes events.
+void AttachCallView(CallView* view);
 
 // Installed by StartEngine; 1 for levels events, 0 for the others.
 int IaxEventCallback(VoipEvent event);
@@ -25,3 +30,6 @@ int HandleStateEvent(VoipStateEvent event);
 // On the UI thread, while an incoming call rings (g_IncomingCall).
 void AcceptIncomingCall();
 void RejectIncomingCall();
+
+// Ends the Dial button's ring animation of the call that rang in.
+void StopRingAnimation();

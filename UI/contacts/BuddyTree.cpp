@@ -5,12 +5,12 @@
 #include "AppModule.h"
 #include "AppState.h"
 #include "BuddyRules.h"
+#include "CallView.h"
 #include "ContactDialog.h"
 #include "ContactStore.h"
 #include "GroupDialog.h"
 #include "GroupStore.h"
 #include "HttpTransport.h"
-#include "MainDialog.h"
 #include "MessageMap.h"
 #include "OutgoingCall.h"
 #include "WebService.h"
@@ -305,9 +305,8 @@ void BuddyTree::CallSelected(bool account) {
     MessageBoxA(nullptr, target.noNumberText, kError, MB_OK);
     return;
   }
-  SetWindowTextA(g_hNumberEdit, dialled.c_str());
-  RedrawNow(g_hNumberEdit);
-  PlaceOutgoingCall(GetParent(m_hwnd), dialled);
+  m_view.ShowNumber(dialled.c_str());
+  PlaceOutgoingCall(GetParent(m_hwnd), m_view, dialled);
 }
 
 LRESULT BuddyTree::OnCall(WindowMessage&) {

@@ -8,13 +8,16 @@
 #include "MappedWindow.h"
 #include "WindowMessage.h"
 
+class CallView;
+
 // The main window's buddy tree: the signed-in user's groups as top-level items and each
 // contact under its group, drawn over a bitmap background, with a popup menu that calls a
 // contact and adds, edits and deletes contacts and groups. It shows the contact and group
 // stores; every item carries a value that names its store entry (BuddyRules.h).
 class BuddyTree : public MappedWindow {
 public:
-  BuddyTree() = default;
+  // Calls a contact through the window that shows calls.
+  explicit BuddyTree(CallView& view) : m_view(view) {}
   ~BuddyTree() override;
 
   // Takes over the tree view and gives it its images.
@@ -57,6 +60,7 @@ private:
   LRESULT OnAddContact(WindowMessage& m);
   LRESULT OnAddGroup(WindowMessage& m);
 
+  CallView& m_view;
   HIMAGELIST m_images = nullptr;
   bool m_painting = false;
 };

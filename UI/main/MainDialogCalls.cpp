@@ -1,5 +1,5 @@
 // The call controls of the main window: Dial/Answer, Clear/Hangup, the mute buttons, and
-// the small window functions the call handling shares.
+// the view the call handling and the buddy tree show calls on.
 #include "MainDialog.h"
 
 #include <string>
@@ -38,19 +38,13 @@ std::string NumberFieldText() {
   GetWindowTextA(g_hNumberEdit, text, sizeof text);
   return text;
 }
-
-void StopRingAnimation() {
-  if (g_hRingStopEvent)
-    SetEvent(g_hRingStopEvent);
-  g_nRingFrame = -1;
-}
 }  // namespace
 
 void RedrawNow(HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-void EnableCallButton(bool on) {
+void MainDialog::EnableCallButton(bool on) {
   EnableWindow(g_hCallButton, on);
   RedrawNow(g_hCallButton);
   SetFocus(g_hNumberEdit);
@@ -58,11 +52,31 @@ void EnableCallButton(bool on) {
   SendMessageA(g_hNumberEdit, EM_SETSEL, length, length);
 }
 
-void SetStatusText(const char* text) {
+void MainDialog::SetStatusText(const char* text) {
   SetTextNow(g_hStatusLabel, text);
 }
 
-void SetClearButtonLook(ClearLook look) {
+void MainDialog::ShowNumber(const char* text) {
+  SetTextNow(g_hNumberEdit, text);
+}
+
+void MainDialog::StartCallTimer() {
+  SetTimer(g_hMainWnd, IDT_CALL_TIMER, 1000, nullptr);
+}
+
+void MainDialog::StopCallTimer() {
+  KillTimer(g_hMainWnd, IDT_CALL_TIMER);
+}
+
+void MainDialog::StartRing() {
+  SendMessageA(g_hMainWnd, WM_START_RING, 0, 0);
+}
+
+void MainDialog::StopRing() {
+  SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+}
+
+void MainDialog::SetClearButtonLook(ClearLook look) {
   if (!g_hMainWnd)
     return;
   const WPARAM number = static_cast<WPARAM>(look);
@@ -104,7 +118,7 @@ LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
     MessageBoxA(m_hwnd, kNothingToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
-  PlaceOutgoingCall(m_hwnd, digits);
+  PlaceOutgoingCall(m_hwnd, *this, digits);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "BalanceRefresh.h"
 #include "BrowserFrame.h"
 #include "BuddyTree.h"
+#include "CallView.h"
 #include "FrameSkin.h"
 #include "KeypadDialog.h"
 #include "MappedDialog.h"
@@ -27,6 +28,7 @@ class LoginDialog;
 class MainDialog : public MappedDialog,
                    public FrameSkin<MainDialog>,
                    private BalanceLabels,
+                   private CallView,
                    private SignInHost,
                    private KeypadHost {
 public:
@@ -41,6 +43,16 @@ private:
   void ShowBalance(const char* text) override;
   void ShowCallTime(const char* text) override;
   void RedrawCallTime() override;
+
+  // CallView, for the call handling and the buddy tree (MainDialogCalls.cpp).
+  void SetStatusText(const char* text) override;
+  void EnableCallButton(bool on) override;
+  void SetClearButtonLook(ClearLook look) override;
+  void ShowNumber(const char* text) override;
+  void StartCallTimer() override;
+  void StopCallTimer() override;
+  void StartRing() override;
+  void StopRing() override;
 
   // SignInHost, for the sign-in window.
   HWND SignInOwner() const override { return m_hwnd; }
@@ -126,8 +138,9 @@ private:
   void LogOut();
   void ResetAfterLogout();
   void SetAccountMenu(bool signedIn);
-  // The windows of the menu's commands: the dialogs and the wizard modal over the active
-  // window, the call-log page in the browser window (made at the first call).
+  // The windows of the menu's commands (MainDialogDialogs.cpp): the dialogs and the wizard
+  // modal over the active window, the call-log page in the browser window (made at the first
+  // call).
   void OpenOptions();
   void OpenCallLog();
   void OpenRecentCalls();
@@ -138,14 +151,5 @@ private:
 // The one main window of the process.
 extern MainDialog g_MainDialog;
 
-// Small window functions of the call handling, on the UI thread.
 // Invalidates, erases and repaints the window at once.
 void RedrawNow(HWND window);
-// Enables or disables the Dial button, redraws it, and gives the number field the focus
-// with the caret at its end.
-void EnableCallButton(bool on);
-// Sets and redraws the status label.
-void SetStatusText(const char* text);
-// The Clear button's look, by WM_SET_CLEAR_LOOK to the main window (posted when called from
-// another thread).
-void SetClearButtonLook(ClearLook look);

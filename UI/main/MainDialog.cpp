@@ -47,7 +47,9 @@ void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow)
 }  // namespace
 
 MainDialog::MainDialog()
-    : MappedDialog(IDD_MAIN), m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND) {}
+    : MappedDialog(IDD_MAIN),
+      m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND),
+      m_buddyTree(*this) {}
 
 MainDialog::~MainDialog() {
   if (m_font)
@@ -153,6 +155,7 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
 
   m_bRestoreDevices = 0;
   g_bInCall = false;
+  AttachCallView(this);
   g_hMainWnd = m_hwnd;
   g_bIncoming = false;
   m_bKeypadShown = false;

@@ -10,8 +10,8 @@
 #include "AppState.h"
 #include "CallEventRules.h"
 #include "CallRecord.h"
+#include "CallView.h"
 #include "Logger.h"
-#include "MainDialog.h"
 #include "Settings.h"
 #include "VoiceEngine.h"
 
@@ -28,6 +28,8 @@ struct QueuedEvent {
   bool regResultTaken;  // the callback already gave the sign-in its result
 };
 
+CallView* g_view;  // the main window, attached before its first event
+
 std::mutex g_queueLock;
 std::deque<QueuedEvent> g_queue;
 
@@ -38,6 +40,10 @@ int g_pendingResets;
 
 Logger& Log() {
   return GetLogger();
+}
+
+CallView& View() {
+  return *g_view;
 }
 
 bool OnUiThread() {
@@ -51,13 +57,7 @@ void StopVoiceEngine() {
 
 void StopCallTimer() {
   g_bCallTimerOn = 0;
-  KillTimer(g_hMainWnd, IDT_CALL_TIMER);
-}
-
-void StopRingAnimation() {
-  if (g_hRingStopEvent)
-    SetEvent(g_hRingStopEvent);
-  g_nRingFrame = -1;
+  View().StopCallTimer();
 }
 
 // The balance request waits and talks to the network: it runs after the unit, not in it.
@@ -74,11 +74,11 @@ void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     RefreshBalanceLater();
   }
   if (steps.clearStatus)
-    SetStatusText("");
+    View().SetStatusText("");
   if (steps.clearLook)
-    SetClearButtonLook(ClearLook::Clear);
+    View().SetClearButtonLook(ClearLook::Clear);
   if (steps.enableCallButton)
-    EnableCallButton(true);
+    View().EnableCallButton(true);
 }
 
 void FinishResetLater(int reset) {
@@ -94,10 +94,10 @@ void ResetAfterRemoteEnd() {
   StopVoiceEngine();
   StopCallTimer();
   RefreshBalanceLater();
-  SetStatusText("Call Disconnected.");
-  SetClearButtonLook(ClearLook::Clear);
+  View().SetStatusText("Call Disconnected.");
+  View().SetClearButtonLook(ClearLook::Clear);
   StopRingAnimation();
-  SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+  View().StopRing();
   FinishResetLater(kRemoteResetPending);
 }
 
@@ -105,10 +105,10 @@ void ResetAfterRemoteEnd() {
 void ResetAfterDisconnect() {
   g_callEndSeen = true;
   StopRingAnimation();
-  SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+  View().StopRing();
   g_bIncoming = false;
   g_bInCall = false;
-  SetStatusText("Disconnecting");
+  View().SetStatusText("Disconnecting");
   voip_hangup_selected_call();
   StopVoiceEngine();
   FinishResetLater(kDisconnectResetPending);
@@ -190,6 +190,16 @@ void HandleUnit(const QueuedEvent& unit) {
 
 }  // namespace
 
+void AttachCallView(CallView* view) {
+  g_view = view;
+}
+
+void StopRingAnimation() {
+  if (g_hRingStopEvent)
+    SetEvent(g_hRingStopEvent);
+  g_nRingFrame = -1;
+}
+
 int IaxEventCallback(VoipEvent event) {
   if (event.type == VOIP_EVENT_LEVELS)
     return 1;
@@ -260,13 +270,13 @@ int HandleStateEvent(VoipStateEvent event) {
                 .c_str());
   switch (reaction) {
   case StateReaction::OutgoingRinging:
-    SetStatusText("Ringing(Out)");
+    View().SetStatusText("Ringing(Out)");
     LogPrintf(Log(), "Ringing outbound call no %d", event.callNo);
     break;
   case StateReaction::OutgoingAnswered:
-    SetStatusText("Call Accepted");
+    View().SetStatusText("Call Accepted");
     g_nCallSeconds = 0;
-    SetTimer(g_hMainWnd, IDT_CALL_TIMER, 1000, nullptr);
+    View().StartCallTimer();
     g_bCallTimerOn = 1;
     LogPrintf(Log(), "Call No %d: Answered", event.callNo);
     // The number that was dialled, as the engine holds it: never the dial string.
@@ -274,25 +284,25 @@ int HandleStateEvent(VoipStateEvent event) {
       PrepareCallRecord(CurrentWebAccount(), std::time(nullptr), event.remote);
     break;
   case StateReaction::OutgoingConnecting:
-    SetStatusText("Connecting..");
+    View().SetStatusText("Connecting..");
     LogPrintf(Log(), "Call No %d: Connecting...", event.callNo);
     break;
   case StateReaction::IncomingRinging:
     LogPrintf(Log(), "Incoming Call");
-    SetStatusText("Ringing(In)");
-    EnableCallButton(true);
-    SetClearButtonLook(ClearLook::Reject);
+    View().SetStatusText("Ringing(In)");
+    View().EnableCallButton(true);
+    View().SetClearButtonLook(ClearLook::Reject);
     g_bIncoming = true;
     g_bInCall = false;
     g_IncomingCall = event;
-    SendMessageA(g_hMainWnd, WM_START_RING, 0, 0);
+    View().StartRing();
     StartRingAnimation();
     break;
   case StateReaction::IncomingAnswered:
     LogPrintf(Log(), "complete");
-    SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+    View().StopRing();
     LogPrintf(Log(), "Call No %d: Call answered ", event.callNo);
-    SetClearButtonLook(ClearLook::Clear);
+    View().SetClearButtonLook(ClearLook::Clear);
     break;
   case StateReaction::IncomingIgnored:
   case StateReaction::EndedByEngine:
@@ -308,11 +318,11 @@ void AcceptIncomingCall() {
   int callNo = g_IncomingCall.callNo;
   voip_answer_call(callNo);
   voip_select_call(callNo);
-  SetStatusText("Call Accepted");
+  View().SetStatusText("Call Accepted");
   std::fputs("Call ACCEPTED.\n", stdout);
   LogPrintf(Log(), "Call No %d: Call ACCEPTED.", callNo);
-  EnableCallButton(false);
-  SetClearButtonLook(ClearLook::Hangup);
+  View().EnableCallButton(false);
+  View().SetClearButtonLook(ClearLook::Hangup);
 }
 
 // The ringing call is the selected one: the engine's one call slot is selected from the
@@ -320,7 +330,7 @@ void AcceptIncomingCall() {
 void RejectIncomingCall() {
   voip_reject_selected_call();
   std::fputs("Call REJECTED.\n", stdout);
-  SetStatusText("Rejected Incoming");
+  View().SetStatusText("Rejected Incoming");
   LogPrintf(Log(), "Call No %d:Call REJECTED.", g_IncomingCall.callNo);
-  SetClearButtonLook(ClearLook::Clear);
+  View().SetClearButtonLook(ClearLook::Clear);
 }

@@ -1,9 +1,9 @@
 #include "OutgoingCall.h"
 
 #include "AppState.h"
+#include "CallView.h"
 #include "DialString.h"
 #include "EngineBinding.h"
-#include "MainDialog.h"
 #include "RecentCallList.h"
 #include "VoiceEngine.h"
 #include "voip.h"
@@ -30,7 +30,7 @@ void StartCallMedia() {
     g_pVoiceEngine->VE_StartPlayout(kChannel);
 }
 
-bool PlaceOutgoingCall(HWND owner, const std::string& number) {
+bool PlaceOutgoingCall(HWND owner, CallView& view, const std::string& number) {
   // The engine takes a target of at most 127 characters; a cut one would call someone
   // else, or no one.
   std::string dial;
@@ -38,15 +38,15 @@ bool PlaceOutgoingCall(HWND owner, const std::string& number) {
     MessageBoxA(owner, kTooLongToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  EnableCallButton(false);
-  SetClearButtonLook(ClearLook::Hangup);
+  view.EnableCallButton(false);
+  view.SetClearButtonLook(ClearLook::Hangup);
   g_bInCall = true;
   SelectCodec(g_nConnection);
   voip_place_call(dial.c_str());
   if (!SelectedCallIsOutgoing()) {
     g_bInCall = false;
-    SetClearButtonLook(ClearLook::Clear);
-    EnableCallButton(true);
+    view.SetClearButtonLook(ClearLook::Clear);
+    view.EnableCallButton(true);
     return false;
   }
   StartCallMedia();

@@ -1,5 +1,6 @@
-// The modal dialogs the main window's menu opens: options, recent calls and About. Each is
-// an object of the command, shown over the window active at that moment.
+// The windows the main window's menu opens: the modal dialogs (options, recent calls, About,
+// the tuning wizard), each an object of the command shown over the window active at that
+// moment, and the call-log page in the browser window, made once and navigated anew.
 #include "MainDialog.h"
 
 #include <string>
@@ -11,9 +12,16 @@
 #include "DialString.h"
 #include "Logger.h"
 #include "OptionsDialog.h"
+#include "PhoneIni.h"
 #include "RecentCallList.h"
 #include "RecentListDialog.h"
+#include "TuningWizard.h"
+#include "WebService.h"
 #include "resource.h"
+
+namespace {
+constexpr char kCallLogCaption[] = "Account Balance";  // so for the call log too
+}  // namespace
 
 void MainDialog::OpenOptions() {
   OptionsDialog().DoModal(GetActiveWindow());
@@ -39,4 +47,19 @@ void MainDialog::OpenRecentCalls() {
   RedrawNow(g_hNumberEdit);
   SendMessageA(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_DIAL, BN_CLICKED),
                reinterpret_cast<LPARAM>(g_hCallButton));
+}
+
+void MainDialog::OpenTuningWizard() {
+  HWND owner = GetActiveWindow();
+  TuningWizard wizard;
+  wizard.DoModal(owner ? owner : m_hwnd);
+}
+
+void MainDialog::OpenCallLog() {
+  std::string address = CallLogAddress(ReadCallLogUrl(), g_szAccount);
+  if (!m_browser.Created() && !m_browser.Create(m_hwnd))
+    return;
+  ShowWindow(m_browser.hwnd(), SW_SHOWNORMAL);
+  m_browser.SetCaption(kCallLogCaption);
+  m_browser.ShowUrl(address.c_str(), 0, nullptr);
 }
