@@ -7,6 +7,7 @@
 #include "HttpTransport.h"
 #include "KeyTones.h"
 #include "Logger.h"
+#include "resource.h"
 #include "voip.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr DWORD kToneFlags = SND_RESOURCE | SND_ASYNC | SND_NOSTOP | SND_NOWAIT;
 }  // namespace
 
 void PlayKeyTone(unsigned c) {
-  PlaySoundA(MAKEINTRESOURCEA(KeyToneResource(c)), g_AppModule.ResourceInstance(), kToneFlags);
+  PlaySoundA(MAKEINTRESOURCEA(KeyToneResource(c, IDR_WAVE_KEY_0)), g_AppModule.ResourceInstance(),
+             kToneFlags);
 }
 
 void SendDtmfDigit(char c) {

@@ -45,7 +45,8 @@ UINT BackgroundOf(bool left) {
 }
 }  // namespace
 
-KeypadDialog::KeypadDialog(KeypadHost& host) : MappedDialog(IDD_KEYPAD), m_host(host) {}
+KeypadDialog::KeypadDialog(KeypadHost& host)
+    : MappedDialog(IDD_KEYPAD), BackgroundSkin(IDB_BACKGROUND), m_host(host) {}
 
 bool KeypadDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {

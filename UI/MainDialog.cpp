@@ -47,7 +47,8 @@ void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow)
 }  // namespace
 
 MainDialog::MainDialog()
-    : MappedDialog(IDD_MAIN), m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND) {}
+    : MappedDialog(IDD_MAIN), m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND),
+      m_background(IDB_BACKGROUND) {}
 
 MainDialog::~MainDialog() {
   if (m_font)
@@ -132,16 +133,19 @@ void MainDialog::AttachControls() {
   SetLabel(m_lblCallTime, GetDlgItem(IDC_CALL_TIME), IDB_CALL_TIME_BACK, 12, false);
   SetWindowTextA(GetDlgItem(IDC_CALL_TIME), kCallTimeZero);
 
+  m_btnMenu.SetFaces(IDB_MENU_CLOSED, IDB_MENU_OPEN);
   m_btnMenu.Attach(GetDlgItem(IDC_MENU));
   m_btnMenu.SetMenu(IDR_MAIN_MENU);
 }
 
 void MainDialog::AttachSliders() {
   m_sliderMic.SubclassWindow(GetDlgItem(IDC_MIC_SLIDER));
+  m_sliderMic.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
   m_sliderMic.SetOnLevel([](int value, bool apply) { ApplyMicLevel(g_pVoiceEngine, value, apply); });
   m_sliderMic.SetRange(0, 255);
   m_sliderMic.SetPos(g_nMicLevel, false);
   m_sliderSpeaker.SubclassWindow(GetDlgItem(IDC_SPEAKER_SLIDER));
+  m_sliderSpeaker.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
   m_sliderSpeaker.SetOnLevel(
       [](int value, bool apply) { ApplySpeakerLevel(g_SpeakerMixer, value, apply); });
   m_sliderSpeaker.SetRange(0, 65530);
