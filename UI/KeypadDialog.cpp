@@ -6,6 +6,7 @@
 #include "KeyPress.h"
 #include "KeypadKeys.h"
 #include "MessageMap.h"
+#include "PaintWindow.h"
 #include "RegionFromBitmap.h"
 #include "WindowPaint.h"
 #include "resource.h"
@@ -131,7 +132,7 @@ void KeypadDialog::KeyDigit(char ch) {
 }
 
 LRESULT KeypadDialog::OnPaint(WindowMessage& m) {
-  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { Paint(dc); });
+  PaintWindow(m_hwnd, m.wParam, [this](HDC dc) { Paint(dc); });
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "KeypadDialog.h"
 #include "MessageMap.h"
 #include "MixerControl.h"
+#include "PaintWindow.h"
 #include "RecentCallList.h"
 #include "RegionFromBitmap.h"
 #include "SliderLevels.h"
@@ -315,7 +316,7 @@ LRESULT MainDialog::OnActivate(WindowMessage& m) {
 }
 
 LRESULT MainDialog::OnPaint(WindowMessage& m) {
-  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
+  PaintWindow(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
   return 0;
 }
 

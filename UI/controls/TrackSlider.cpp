@@ -1,6 +1,7 @@
 #include "TrackSlider.h"
 
 #include "MessageMap.h"
+#include "PaintWindow.h"
 #include "SkinBitmap.h"
 
 void TrackSlider::OnSubclassed() {
