@@ -21,8 +21,8 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kFieldReadChars = 63;
 constexpr DWORD kOfflineNoticeMs = 1000;
-constexpr int kUnmutedMicLevel = 169;
-constexpr int kUnmutedSpeakerVolume = 43253;
+constexpr int kUnmutedMicLevel = kDefaultMicLevel;
+constexpr int kUnmutedSpeakerVolume = kDefaultSpeakerVolume;
 
 constexpr char kNothingToDial[] = "Please dial a number before making a call.";
 constexpr char kCannotCall[] = "Cannot call";
