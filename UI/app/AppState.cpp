@@ -1,5 +1,6 @@
 #include "AppState.h"
 
+#include "DefaultLevels.h"
 #include "WebService.h"
 
 char g_szAccount[kAccountChars];
@@ -15,8 +16,8 @@ int g_bAutoSignin;
 int g_bRememberPin;
 int g_nConnection = 1;
 
-int g_nMicLevel = 169;
-int g_nSpeakerVolume = 43253;
+int g_nMicLevel = kDefaultMicLevel;
+int g_nSpeakerVolume = kDefaultSpeakerVolume;
 bool g_bMicMuted;
 bool g_bSpeakerMuted;
 

@@ -2,17 +2,6 @@
 
 #include "AppModule.h"
 
-void PaintClient(HWND window, WPARAM givenDc, const std::function<void(HDC)>& paint) {
-  if (HDC given = reinterpret_cast<HDC>(givenDc)) {
-    paint(given);
-    return;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
-  paint(dc);
-  EndPaint(window, &ps);
-}
-
 void PaintResourceBitmap(HWND window, HDC dc, UINT bitmapId) {
   HBITMAP bitmap = LoadBitmapA(g_AppModule.ResourceInstance(), MAKEINTRESOURCEA(bitmapId));
   if (!bitmap)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "DefaultLevels.h"
+
 namespace {
 const VoiceCodecRecord kCodecs[] = {
     {0, "PCMU", 8000, 160, 1, 64000},
@@ -15,10 +17,11 @@ constexpr int kCodecCount = static_cast<int>(std::size(kCodecs));
 constexpr int kFrameSamples = 80;
 constexpr int kMaxPacketSamples = 480;
 
-// Where the system has no control: the levels the dialer itself starts from
-// (169 for the microphone, a speaker volume of 43253 of 65535).
-constexpr unsigned kInitialMicLevel = 169;
-constexpr unsigned kInitialSpeakerLevel = 168;
+// Where the system has no control: the levels the dialer itself starts from, the speaker's
+// volume brought to 0-255.
+constexpr unsigned kInitialMicLevel = kDefaultMicLevel;
+constexpr unsigned kInitialSpeakerLevel =
+    kDefaultSpeakerVolume * VoiceEngineCore::kMaxLevel / 65535;
 
 unsigned Clamp(unsigned level) {
   return level > VoiceEngineCore::kMaxLevel ? VoiceEngineCore::kMaxLevel : level;

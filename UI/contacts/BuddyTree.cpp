@@ -10,7 +10,7 @@
 #include "ContactStore.h"
 #include "GroupDialog.h"
 #include "GroupStore.h"
-#include "HttpTransport.h"
+#include "InternetCheck.h"
 #include "MessageMap.h"
 #include "OutgoingCall.h"
 #include "WebService.h"
@@ -289,10 +289,8 @@ void BuddyTree::CallSelected(bool account) {
   const long value = SelectedValue();
   if (g_bInCall || g_bIncoming || KindOfItem(value) != BuddyItemKind::Contact)
     return;
-  if (!IsInternetConnected()) {
-    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
+  if (!InternetConnectedOrTold(kNoConnection))
     return;
-  }
   const int index = StoreIndexOfItem(value);
   std::string dialled;
   if (!target.ready((g_Contacts.*target.stored)(index), dialled)) {

@@ -29,7 +29,7 @@ bool BackgroundSkin::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LP
 }
 
 LRESULT BackgroundSkin::OnInitDialog(WindowMessage& m) {
-  Init(kBitmap);
+  Init(m_bitmapId);
   m.claimed = false;  // the host initialises itself too
   return 0;
 }

@@ -8,7 +8,8 @@
 // (nor a child's reflected one) sees the two colour messages.
 class BackgroundSkin {
 public:
-  BackgroundSkin() = default;
+  // The owner's bitmap resource for the tile, loaded when the dialog initialises.
+  explicit BackgroundSkin(UINT bitmapId) : m_bitmapId(bitmapId) {}
   ~BackgroundSkin();
   BackgroundSkin(const BackgroundSkin&) = delete;
   BackgroundSkin& operator=(const BackgroundSkin&) = delete;
@@ -18,12 +19,11 @@ public:
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 private:
-  static constexpr UINT kBitmap = 208;  // the skin's background tile
-
   LRESULT OnInitDialog(WindowMessage& m);
   LRESULT OnCtlColorDlg(WindowMessage& m);
   LRESULT OnCtlColorStatic(WindowMessage& m);
   void FreeBrush();
 
+  UINT m_bitmapId;
   HBRUSH m_brush = nullptr;
 };

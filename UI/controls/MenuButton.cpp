@@ -28,6 +28,11 @@ bool MenuButton::SetMenu(UINT menuId) {
   return m_menu != nullptr;
 }
 
+void MenuButton::SetFaces(UINT closed, UINT open) {
+  m_faceClosed = closed;
+  m_faceOpen = open;
+}
+
 void MenuButton::FreeMenu() {
   if (m_menu)
     DestroyMenu(m_menu);
@@ -92,7 +97,7 @@ LRESULT MenuButton::OnCreate(WindowMessage& m) {
 
 LRESULT MenuButton::OnDrawItem(WindowMessage& m) {
   const DRAWITEMSTRUCT& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
-  if (HBITMAP face = LoadSkinBitmap(m_menuOpen ? kFaceOpen : kFaceClosed)) {
+  if (HBITMAP face = LoadSkinBitmap(m_menuOpen ? m_faceOpen : m_faceClosed)) {
     BlitBitmap(item.hDC, face, item.rcItem.left, item.rcItem.top,
                item.rcItem.right - item.rcItem.left, item.rcItem.bottom - item.rcItem.top);
     DeleteObject(face);

@@ -16,6 +16,9 @@ public:
   void Attach(HWND hwnd);
   // Loads the menu resource; false when it does not load (dropping then shows nothing).
   bool SetMenu(UINT menuId);
+  // Bitmap resources of the face with the menu closed and open; a face that does not load
+  // is not drawn.
+  void SetFaces(UINT closed, UINT open);
   // EnableMenuItem on the loaded menu: the previous state, or -1.
   UINT EnableItem(UINT command, UINT flags);
   // The item is in the loaded menu and neither greyed nor disabled.
@@ -31,9 +34,6 @@ protected:
   const char* BaseClassName() const override { return "BUTTON"; }
 
 private:
-  static constexpr UINT kFaceClosed = 337;
-  static constexpr UINT kFaceOpen = 340;
-
   void Init();
   void RedrawNow();
   void FreeMenu();
@@ -47,6 +47,8 @@ private:
 
   bool m_menuOpen = false;
   UINT m_menuId = 0;
+  UINT m_faceClosed = 0;
+  UINT m_faceOpen = 0;
   bool m_default = false;
   HMENU m_menu = nullptr;
 };

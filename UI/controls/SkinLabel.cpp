@@ -4,6 +4,7 @@
 
 #include "BlendColor.h"
 #include "MessageMap.h"
+#include "PaintWindow.h"
 #include "SkinBitmap.h"
 #include "SkinLabelRules.h"
 

@@ -1,6 +1,7 @@
 #include "TrackSlider.h"
 
 #include "MessageMap.h"
+#include "PaintWindow.h"
 #include "SkinBitmap.h"
 
 void TrackSlider::OnSubclassed() {
@@ -11,13 +12,18 @@ void TrackSlider::OnSubclassed() {
   GetWindowRect(m_hwnd, &window);
   m_width = window.right - window.left;
   m_height = window.bottom - window.top;
+}
+
+void TrackSlider::SetBitmaps(UINT track, UINT thumb) {
+  m_trackBitmap = track;
+  m_thumbBitmap = thumb;
   m_thumbWidth = m_thumbHeight = 0;
-  if (HBITMAP thumb = LoadSkinBitmap(kThumbBitmap)) {
+  if (HBITMAP bitmap = LoadSkinBitmap(m_thumbBitmap)) {
     BITMAP bm = {};
-    GetObjectA(thumb, sizeof bm, &bm);
+    GetObjectA(bitmap, sizeof bm, &bm);
     m_thumbWidth = bm.bmWidth;
     m_thumbHeight = bm.bmHeight;
-    DeleteObject(thumb);
+    DeleteObject(bitmap);
   }
 }
 
@@ -45,11 +51,11 @@ void TrackSlider::ApplyValue(int value, bool apply) {
 }
 
 void TrackSlider::Paint(HDC dc) {
-  if (HBITMAP track = LoadSkinBitmap(kTrackBitmap)) {
+  if (HBITMAP track = LoadSkinBitmap(m_trackBitmap)) {
     BlitBitmap(dc, track, 0, 0, m_width, m_height);
     DeleteObject(track);
   }
-  if (HBITMAP thumb = LoadSkinBitmap(kThumbBitmap)) {
+  if (HBITMAP thumb = LoadSkinBitmap(m_thumbBitmap)) {
     BlitBitmap(dc, thumb, m_thumb, 0, m_thumbWidth, m_thumbHeight);
     DeleteObject(thumb);
   }

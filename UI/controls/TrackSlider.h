@@ -19,6 +19,9 @@ public:
   // level set elsewhere (WM_SET_SLIDER_POS), true when the level is to be set.
   using LevelHandler = std::function<void(int value, bool apply)>;
   void SetOnLevel(LevelHandler onLevel) { m_onLevel = std::move(onLevel); }
+  // Bitmap resources of the track and the thumb; the thumb's size is its bitmap's (none
+  // when it does not load). Before SetPos, which places the thumb by that size.
+  void SetBitmaps(UINT track, UINT thumb);
   // The minimum is kept but the mapping always runs from 0 to the maximum.
   void SetRange(int minimum, int maximum);
   // Moves the thumb to the value and hands it on to be applied.
@@ -34,9 +37,6 @@ protected:
   void OnSubclassed() override;
 
 private:
-  static constexpr UINT kTrackBitmap = 388;
-  static constexpr UINT kThumbBitmap = 401;
-
   SliderGeometry Geometry() const { return {m_width, m_thumbWidth, m_maximum}; }
   void MoveThumb(int x, bool apply, std::optional<int> value);
   void ApplyValue(int value, bool apply);
@@ -50,6 +50,8 @@ private:
   LRESULT OnSetSliderPos(WindowMessage& m);
 
   LevelHandler m_onLevel;
+  UINT m_trackBitmap = 0;
+  UINT m_thumbBitmap = 0;
   int m_minimum = 0;
   int m_maximum = 0;
   int m_height = 0;

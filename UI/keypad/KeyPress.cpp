@@ -4,28 +4,26 @@
 #include <mmsystem.h>
 
 #include "AppModule.h"
-#include "HttpTransport.h"
+#include "InternetCheck.h"
 #include "KeyTones.h"
 #include "Logger.h"
+#include "resource.h"
 #include "voip.h"
 
 namespace {
 constexpr int kDtmfPauseMs = 75;
-constexpr char kNoConnectionText[] = "No internet connection detected. Please connect and try again";
-constexpr char kNoConnectionCaption[] = "Error";
 constexpr char kDtmfLogLine[] = "CHAR CODE: DTMF digit sent";
 constexpr DWORD kToneFlags = SND_RESOURCE | SND_ASYNC | SND_NOSTOP | SND_NOWAIT;
 }  // namespace
 
 void PlayKeyTone(unsigned c) {
-  PlaySoundA(MAKEINTRESOURCEA(KeyToneResource(c)), g_AppModule.ResourceInstance(), kToneFlags);
+  PlaySoundA(MAKEINTRESOURCEA(KeyToneResource(c, IDR_WAVE_KEY_0)), g_AppModule.ResourceInstance(),
+             kToneFlags);
 }
 
 void SendDtmfDigit(char c) {
-  if (!IsInternetConnected()) {
-    MessageBoxA(nullptr, kNoConnectionText, kNoConnectionCaption, MB_OK);
+  if (!InternetConnectedOrTold())
     return;
-  }
   LogPrintf(GetLogger(), "%s", kDtmfLogLine);
   voip_sleep_ms(kDtmfPauseMs);
   voip_send_dtmf(c);

@@ -1,10 +1,10 @@
 #include "KeyTones.h"
 
-int KeyToneResource(unsigned c) {
-  if (c >= '0' && c <= '9') return kKeyToneZero + static_cast<int>(c - '0');
-  if (c == '#') return kKeyToneZero + 10;
-  if (c == '*') return kKeyToneZero + 11;
-  return kKeyToneZero;
+int KeyToneResource(unsigned c, int zeroTone) {
+  if (c >= '0' && c <= '9') return zeroTone + static_cast<int>(c - '0');
+  if (c == '#') return zeroTone + 10;
+  if (c == '*') return zeroTone + 11;
+  return zeroTone;
 }
 
 bool IsDtmfDigit(unsigned c) {

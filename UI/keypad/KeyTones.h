@@ -1,9 +1,8 @@
 #pragma once
 
-// Key tones are WAVE resources: "0" to "9" are 288 to 297, "#" 298, "*" 299; any other
-// key sounds like "0".
-constexpr int kKeyToneZero = 288;
-int KeyToneResource(unsigned c);
+// Key tones are WAVE resources in a run from the tone of "0": "0" to "9", then "#", then
+// "*"; any other key sounds like "0".
+int KeyToneResource(unsigned c, int zeroTone);
 
 // The characters a call carries as DTMF: 0-9, *, # and A-D.
 bool IsDtmfDigit(unsigned c);

@@ -6,6 +6,7 @@
 #include "KeyPress.h"
 #include "KeypadKeys.h"
 #include "MessageMap.h"
+#include "PaintWindow.h"
 #include "RegionFromBitmap.h"
 #include "WindowPaint.h"
 #include "resource.h"
@@ -45,7 +46,8 @@ UINT BackgroundOf(bool left) {
 }
 }  // namespace
 
-KeypadDialog::KeypadDialog(KeypadHost& host) : MappedDialog(IDD_KEYPAD), m_host(host) {}
+KeypadDialog::KeypadDialog(KeypadHost& host)
+    : MappedDialog(IDD_KEYPAD), BackgroundSkin(IDB_BACKGROUND), m_host(host) {}
 
 bool KeypadDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {
@@ -130,7 +132,7 @@ void KeypadDialog::KeyDigit(char ch) {
 }
 
 LRESULT KeypadDialog::OnPaint(WindowMessage& m) {
-  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { Paint(dc); });
+  PaintWindow(m_hwnd, m.wParam, [this](HDC dc) { Paint(dc); });
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "KeypadDialog.h"
 #include "MessageMap.h"
 #include "MixerControl.h"
+#include "PaintWindow.h"
 #include "RecentCallList.h"
 #include "RegionFromBitmap.h"
 #include "SliderLevels.h"
@@ -49,6 +50,7 @@ void SetLabel(SkinLabel& label, HWND item, UINT bitmap, int height, bool shadow)
 MainDialog::MainDialog()
     : MappedDialog(IDD_MAIN),
       m_tooltip(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND),
+      m_background(IDB_BACKGROUND),
       m_buddyTree(*this) {}
 
 MainDialog::~MainDialog() {
@@ -134,16 +136,19 @@ void MainDialog::AttachControls() {
   SetLabel(m_lblCallTime, GetDlgItem(IDC_CALL_TIME), IDB_CALL_TIME_BACK, 12, false);
   SetWindowTextA(GetDlgItem(IDC_CALL_TIME), kCallTimeZero);
 
+  m_btnMenu.SetFaces(IDB_MENU_CLOSED, IDB_MENU_OPEN);
   m_btnMenu.Attach(GetDlgItem(IDC_MENU));
   m_btnMenu.SetMenu(IDR_MAIN_MENU);
 }
 
 void MainDialog::AttachSliders() {
   m_sliderMic.SubclassWindow(GetDlgItem(IDC_MIC_SLIDER));
+  m_sliderMic.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
   m_sliderMic.SetOnLevel([](int value, bool apply) { ApplyMicLevel(g_pVoiceEngine, value, apply); });
   m_sliderMic.SetRange(0, 255);
   m_sliderMic.SetPos(g_nMicLevel, false);
   m_sliderSpeaker.SubclassWindow(GetDlgItem(IDC_SPEAKER_SLIDER));
+  m_sliderSpeaker.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
   m_sliderSpeaker.SetOnLevel(
       [](int value, bool apply) { ApplySpeakerLevel(g_SpeakerMixer, value, apply); });
   m_sliderSpeaker.SetRange(0, 65530);
@@ -314,7 +319,7 @@ LRESULT MainDialog::OnActivate(WindowMessage& m) {
 }
 
 LRESULT MainDialog::OnPaint(WindowMessage& m) {
-  PaintClient(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
+  PaintWindow(m_hwnd, m.wParam, [this](HDC dc) { DoPaint(dc); });
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "CallEvents.h"
 #include "DialNumber.h"
 #include "HttpTransport.h"
+#include "InternetCheck.h"
 #include "MixerControl.h"
 #include "OutgoingCall.h"
 #include "Settings.h"
@@ -20,13 +21,11 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kFieldReadChars = 63;
 constexpr DWORD kOfflineNoticeMs = 1000;
-constexpr int kUnmutedMicLevel = 169;
-constexpr int kUnmutedSpeakerVolume = 43253;
+constexpr int kUnmutedMicLevel = kDefaultMicLevel;
+constexpr int kUnmutedSpeakerVolume = kDefaultSpeakerVolume;
 
-constexpr char kNoConnection[] = "No internet connection detected. Please connect and try again";
 constexpr char kNothingToDial[] = "Please dial a number before making a call.";
 constexpr char kCannotCall[] = "Cannot call";
-constexpr char kError[] = "Error";
 
 void SetTextNow(HWND window, const char* text) {
   SetWindowTextA(window, text);
@@ -109,10 +108,8 @@ LRESULT MainDialog::DialOrAnswer(WindowMessage&) {
   std::string text = StripDialPrefix(NumberFieldText());
   SetWindowTextA(g_hNumberEdit, "");
   SetTextNow(g_hNumberEdit, text.c_str());
-  if (!IsInternetConnected()) {
-    MessageBoxA(nullptr, kNoConnection, kError, MB_OK);
+  if (!InternetConnectedOrTold())
     return 0;
-  }
   std::string digits = ToDialDigits(text);
   if (digits.empty()) {
     MessageBoxA(m_hwnd, kNothingToDial, kCannotCall, MB_OK | MB_ICONINFORMATION);

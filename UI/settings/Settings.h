@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "DefaultLevels.h"
+
 // The dialer's own registry settings under HKEY_CURRENT_USER. Each class is made on the
 // stack around one load or save, bound to the caller's own fields: loads fill them, saves
 // write from them. Every operation opens its key and closes it again.
@@ -14,8 +16,6 @@ extern const char kAppKey[];            // Software\CorvaneApp
 extern const char kInstallMarkerKey[];  // Software\QJInstall
 
 constexpr int kDefaultConnection = 1;  // "Modem"
-constexpr int kDefaultMicLevel = 169;
-constexpr int kDefaultSpeakerVolume = 43253;
 
 // Account, server and PIN are read with at most this many characters; each field the caller
 // binds holds at least one more.

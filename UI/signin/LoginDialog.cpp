@@ -8,6 +8,7 @@
 #include "AppState.h"
 #include "ContextHelp.h"
 #include "HttpTransport.h"
+#include "InternetCheck.h"
 #include "MessageMap.h"
 #include "PhoneIni.h"
 #include "RecentNumbers.h"
@@ -32,7 +33,6 @@ constexpr DWORD kRegistrationWaitMs = 20000;
 const char kCaption[] = "Login";
 const char kErrorCaption[] = "Error";
 const char kPinFontFace[] = "Wingdings/0";
-const char kNoConnection[] = "No internet connection detected. Please connect and try again";
 const char kNotSent[] = "Login request could not be sent";
 const char kInvalidAccount[] = "Invalid account number";
 const char kRejected[] = "Invalid Login or Password, Please verify.";
@@ -168,8 +168,7 @@ LRESULT LoginDialog::OnLogin(WindowMessage&) {
   CopyText(g_szAccount, sizeof g_szAccount, account);
   CopyText(g_szPin, sizeof g_szPin, pin);
 
-  if (!IsInternetConnected()) {
-    ShowFailure(kNoConnection, kErrorCaption, 0, false);
+  if (!InternetConnectedOrTold()) {
     AttemptInternetConnect();
     return 0;
   }

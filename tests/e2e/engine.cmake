@@ -7,7 +7,7 @@ if(TARGET voip_engine_core AND TARGET voip_iax2 AND QUILLORA_TESTS)
                         GTest::gmock GTest::gtest_main GTest::gtest)
   # The far end rings a while before it answers, as a person's phone does: whatever the
   # caller sends before the answer is lost.
-  set(_server python3 ${CMAKE_SOURCE_DIR}/tools/iax2_server/with_server.py
+  set(_server ${QUILLORA_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/iax2_server/with_server.py
       --account 1001:1234 --answer-after 0.5 --log ${CMAKE_BINARY_DIR}/engine_e2e_server.log)
   if(QUILLORA_WINDOWS)
     add_test(NAME engine_e2e COMMAND ${_server} -- ${QUILLORA_WINE_RUN} $<TARGET_FILE:engine_e2e_test>)

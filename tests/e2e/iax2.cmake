@@ -5,7 +5,7 @@ if(TARGET voip_iax2 AND QUILLORA_TESTS)
   target_include_directories(iax2_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(iax2_e2e_test PRIVATE voip_iax2
                         GTest::gmock GTest::gtest_main GTest::gtest)
-  set(_iax2_e2e python3 ${CMAKE_CURRENT_LIST_DIR}/iax2/run_with_capture.py
+  set(_iax2_e2e ${QUILLORA_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/iax2/run_with_capture.py
       --workdir ${CMAKE_BINARY_DIR}/iax2-e2e
       --account 1001:1234 --account 1003:1234 --silent-account 1003
       --hangup-after 1 --busy-hangup-after 1 --answer-after 0.2 --exit-after 600)

@@ -1,10 +1,9 @@
 # The IAX2 test server's own self-tests (Python, standard library only), natively.
 if(QUILLORA_TESTS AND NOT QUILLORA_WINDOWS)
-  find_package(Python3 3.11 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     foreach(_suite wire transport server)
       add_test(NAME iax2_server_${_suite}
-        COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${_suite}
+        COMMAND ${QUILLORA_PYTHON3} -m unittest -v test_${_suite}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tools/iax2_server)
       set_tests_properties(iax2_server_${_suite} PROPERTIES
         LABELS "native;iax2_server" TIMEOUT 120

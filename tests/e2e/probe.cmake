@@ -8,13 +8,13 @@ if(TARGET call_probe AND QUILLORA_TESTS)
       set(_run "")
     endif()
     add_test(NAME call_probe_${codec}
-      COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/probe/probe_call_test.py
+      COMMAND ${QUILLORA_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/probe/probe_call_test.py
               $<TARGET_FILE:call_probe> ${codec} ${_run})
     set_tests_properties(call_probe_${codec} PROPERTIES LABELS "e2e" TIMEOUT 300
       ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};ALSA_CONFIG_PATH=${QUILLORA_ALSA_CONF}")
   endforeach()
   add_test(NAME call_probe_trace
-    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/probe/probe_trace_test.py
+    COMMAND ${QUILLORA_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/probe/probe_trace_test.py
             $<TARGET_FILE:call_probe> ${_run})
   set_tests_properties(call_probe_trace PROPERTIES LABELS "e2e" TIMEOUT 300
     ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};ALSA_CONFIG_PATH=${QUILLORA_ALSA_CONF}")

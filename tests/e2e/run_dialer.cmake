@@ -11,7 +11,7 @@ if(TARGET quilloraMain AND TARGET ui_driver)
 
   add_test(NAME run_dialer_headless
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY
-            python3 ${CMAKE_SOURCE_DIR}/tools/run_dialer/run_dialer.py
+            ${QUILLORA_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/run_dialer/run_dialer.py
             --build ${CMAKE_BINARY_DIR} --run-dir ${CMAKE_BINARY_DIR}/run-dialer)
   # Its run folder has a prefix and display of its own, so it runs beside the window suites.
   set_tests_properties(run_dialer_headless PROPERTIES LABELS "e2e;window" TIMEOUT 900 COST 100)

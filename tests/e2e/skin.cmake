@@ -1,10 +1,9 @@
 # The skin and sound generator's own tests (Python, standard library only), natively; they
 # leave the generated files and a contact sheet of the skin in tests/skin under the build folder.
 if(QUILLORA_TESTS AND NOT QUILLORA_WINDOWS)
-  find_package(Python3 3.11 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     add_test(NAME skin_generator
-      COMMAND ${Python3_EXECUTABLE} -m unittest -v test_generate
+      COMMAND ${QUILLORA_PYTHON3} -m unittest -v test_generate
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tools/skin)
     set_tests_properties(skin_generator PROPERTIES
       LABELS "native;skin" TIMEOUT 600

@@ -34,12 +34,14 @@ public:
       dial.LoadImages(IDB_DIAL_NORMAL, IDB_DIAL_PRESSED, IDB_DIAL_DISABLED);
       mute.SubclassWindow(h.Item(1027));
       mute.LoadImages(IDB_MIC_NORMAL, IDB_MIC_MUTED);
+      menu.SetFaces(IDB_MENU_CLOSED, IDB_MENU_OPEN);
       menu.Attach(h.Item(1022));
       menu.SetMenu(IDR_MAIN_MENU);
       status.SubclassWindow(h.Item(1026));
       status.SetBitmap(IDB_STATUS_BACK);
       status.SetLook("MS Sans Serif", 13, FW_NORMAL, 0, true, IDB_BACKGROUND, 0xD0DFE0, 0);
       slider.SubclassWindow(h.Item(1118));
+      slider.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
       slider.SetRange(0, 255);
       slider.SetPos(169, false);
       number.SubclassWindow(h.Item(1074));

@@ -39,7 +39,8 @@ public:
 template <bool kSkinned>
 class SkinHost : public MappedDialog, public BackgroundSkin {
 public:
-  using MappedDialog::MappedDialog;
+  explicit SkinHost(const DLGTEMPLATE* dialogTemplate)
+      : MappedDialog(dialogTemplate), BackgroundSkin(IDB_BACKGROUND) {}
   bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
     using Map = MessageMap<SkinHost>;
     static const Map skinned = {

@@ -16,6 +16,7 @@ struct MenuHost {
     dialogTemplate.Add("BUTTON", "", kMenuButton, WS_VISIBLE | WS_TABSTOP, 4, 4, 60, 14)
         .Add("BUTTON", "other", kOther, WS_VISIBLE | WS_TABSTOP, 4, 24, 60, 14);
     host = std::make_unique<ControlHost>(dialogTemplate, true, [this](ControlHost& h) {
+      button.SetFaces(IDB_MENU_CLOSED, IDB_MENU_OPEN);
       button.Attach(h.Item(kMenuButton));
       EXPECT_TRUE(button.SetMenu(IDR_MAIN_MENU));
     });

@@ -55,6 +55,7 @@ protected:
       SetWindowPos(item, nullptr, 0, 0, BitmapSize(IDB_SLIDER_TRACK).cx,
                    BitmapSize(IDB_SLIDER_TRACK).cy, SWP_NOMOVE | SWP_NOZORDER);
       EXPECT_TRUE(slider->SubclassWindow(item));
+      slider->SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
     });
     EXPECT_NE(host->Open(), nullptr);
   }

@@ -3,6 +3,7 @@
 #include "KeyTones.h"
 
 TEST(KeyTones, ToneAndDtmfOfEachCharacter) {
+  constexpr int kZeroTone = 288;  // the dialer's
   struct Case {
     unsigned c;
     int tone;
@@ -15,7 +16,7 @@ TEST(KeyTones, ToneAndDtmfOfEachCharacter) {
       {0x0135, 288, false},  // a wide character whose low byte is '5'
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(KeyToneResource(c.c), c.tone) << c.c;
+    EXPECT_EQ(KeyToneResource(c.c, kZeroTone), c.tone) << c.c;
     EXPECT_EQ(IsDtmfDigit(c.c), c.dtmf) << c.c;
   }
 }

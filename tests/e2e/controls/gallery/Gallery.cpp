@@ -18,7 +18,7 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
 Gallery::Gallery(bool main, bool shaped)
     : MappedDialog(IDD_GALLERY), TooltipRelay(TTS_NOPREFIX | TTS_BALLOON, TTF_IDISHWND),
-      m_main(main), m_shaped(shaped) {}
+      BackgroundSkin(IDB_BACKGROUND), m_main(main), m_shaped(shaped) {}
 
 Gallery::~Gallery() {
   DestroyWindow();
@@ -48,6 +48,7 @@ LRESULT Gallery::OnInitDialog(WindowMessage& m) {
   m_status.SubclassWindow(GetDlgItem(IDC_STATUS));
   m_status.SetBitmap(IDB_STATUS_BACK);
   m_status.SetLook("Tahoma", 14, FW_NORMAL, 0, true, 0xD0DFE0, 0xD0DFE0, 0);
+  m_menu.SetFaces(IDB_MENU_CLOSED, IDB_MENU_OPEN);
   m_menu.Attach(GetDlgItem(IDC_MENU));
   m_menu.SetMenu(IDR_MAIN_MENU);
   m_number.SubclassWindow(GetDlgItem(IDC_NUMBER));
@@ -63,6 +64,7 @@ LRESULT Gallery::OnInitDialog(WindowMessage& m) {
   m_muteMic.SubclassWindow(GetDlgItem(IDC_MUTE_MIC));
   m_muteMic.LoadImages(IDB_MIC_NORMAL, IDB_MIC_MUTED, 0, 0);
   m_slider.SubclassWindow(GetDlgItem(IDC_GALLERY_SLIDER));
+  m_slider.SetBitmaps(IDB_SLIDER_TRACK, IDB_SLIDER_THUMB);
   m_slider.SetRange(0, 255);
   m_slider.SetPos(169, true);
   m_note.SubclassWindow(GetDlgItem(IDC_GALLERY_NOTE));
