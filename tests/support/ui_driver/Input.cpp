@@ -230,6 +230,7 @@ bool Click(HWND window, POINT client) {
   if (!MouseMove(window, client)) return Fault(Describe(window) + " was not under the cursor");
   const LONG downs = box->buttonDowns;
   const LONG ups = box->buttonUps;
+  const bool button = ClassName(window) == "Button" && IsWindowEnabled(window);
   const POINT at = ToScreen(window, client);
   if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN) ||
       !agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1))
@@ -239,10 +240,22 @@ bool Click(HWND window, POINT client) {
     return Fault("the press went to " + Describe(took) + " instead of " + Describe(window));
   if (!SendMouse(at, MOUSEEVENTF_LEFTUP) || !agent.WaitCount(&AgentMailbox::buttonUps, ups, 1))
     return Fault("the program did not take the release");
-  if (box->pressLostFocus)
-    return Fault("the focus went from " + Describe(took) + " to " +
-                 Describe(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressFocusTakenBy))) +
-                 " between the press and the release");
+  // A button reports its click while it handles the release, unless its press opened a menu.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const auto clickedOrMenu = [&] {
+    return box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr;
+  };
+  if (button && took == window && !WaitUntil(clickedOrMenu)) {
+    const HWND by = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressTakenBy));
+    const std::string how = box->pressTakenHow == WM_KILLFOCUS        ? "the focus"
+                            : box->pressTakenHow == WM_CAPTURECHANGED ? "the mouse capture"
+                                                                      : "";
+    return Fault(Describe(window) + " did not click" +
+                 (how.empty() ? std::string(" (it kept the focus and the capture)")
+                              : ": " + how + " went to " + Describe(by) +
+                                    " between the press and the release"));
+  }
   return true;
 }
 

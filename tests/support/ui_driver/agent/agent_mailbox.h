@@ -31,11 +31,14 @@ struct AgentMailbox {
   ULONGLONG strayKeyWindow;
   // The window that took the last button press: a click checks where it landed.
   ULONGLONG buttonDownWindow;
-  // From that press until the next release is taken: whether the pressed window lost the
-  // focus (which cancels a button's click), and the window that took it.
+  // From that press until the next release is taken: the first window that took the focus
+  // or the mouse capture from the pressed window (either cancels a button's click), and the
+  // message that said so (WM_KILLFOCUS or WM_CAPTURECHANGED).
   volatile LONG pressOpen;
-  volatile LONG pressLostFocus;
-  ULONGLONG pressFocusTakenBy;
+  volatile LONG pressTakenHow;
+  ULONGLONG pressTakenBy;
+  // BN_CLICKED notifications of the pressed window, counted from the press on.
+  volatile LONG pressClicks;
 };
 
 // The posted message that tells the agent a question waits.

@@ -85,7 +85,8 @@ void Count(ui_driver::AgentMailbox* box, const MSG* msg) {
     case WM_NCRBUTTONDOWN:
     case WM_NCRBUTTONDBLCLK:
       box->buttonDownWindow = reinterpret_cast<ULONG_PTR>(msg->hwnd);
-      box->pressLostFocus = 0;
+      box->pressTakenHow = 0;
+      box->pressClicks = 0;
       InterlockedExchange(&box->pressOpen, 1);
       InterlockedIncrement(&box->buttonDowns);
       break;
@@ -121,14 +122,25 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-// Sent messages: a focus taken from a pressed window before its release.
+// Sent messages: the focus or capture taken from a pressed window before its release, and
+// the clicks it reports to its parent.
 extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentCallHook(int code, WPARAM wp, LPARAM lp) {
   const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lp);
   ui_driver::AgentMailbox* box = code == HC_ACTION ? Mailbox() : nullptr;
-  if (box && box->pressOpen && !box->pressLostFocus && sent->message == WM_KILLFOCUS &&
-      reinterpret_cast<ULONG_PTR>(sent->hwnd) == box->buttonDownWindow) {
-    box->pressFocusTakenBy = static_cast<ULONG_PTR>(sent->wParam);
-    InterlockedExchange(&box->pressLostFocus, 1);
+  if (!box || !box->buttonDownWindow) return CallNextHookEx(nullptr, code, wp, lp);
+  const auto pressed = static_cast<ULONG_PTR>(box->buttonDownWindow);
+  if (sent->message == WM_COMMAND && HIWORD(sent->wParam) == BN_CLICKED &&
+      static_cast<ULONG_PTR>(sent->lParam) == pressed) {
+    InterlockedIncrement(&box->pressClicks);
+  } else if (box->pressOpen && !box->pressTakenHow &&
+             reinterpret_cast<ULONG_PTR>(sent->hwnd) == pressed) {
+    if (sent->message == WM_KILLFOCUS) {
+      box->pressTakenBy = static_cast<ULONG_PTR>(sent->wParam);
+      InterlockedExchange(&box->pressTakenHow, WM_KILLFOCUS);
+    } else if (sent->message == WM_CAPTURECHANGED && static_cast<ULONG_PTR>(sent->lParam) != pressed) {
+      box->pressTakenBy = static_cast<ULONG_PTR>(sent->lParam);
+      InterlockedExchange(&box->pressTakenHow, WM_CAPTURECHANGED);
+    }
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
