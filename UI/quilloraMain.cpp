@@ -9,9 +9,7 @@
 #include "AppDirectory.h"
 #include "AppModule.h"
 #include "AppState.h"
-#include "MainDialog.h"
-#include "MessageLoop.h"
-#include "OutsideMessages.h"
+#include "MainLoop.h"
 #include "WinInetTransport.h"
 
 namespace {
@@ -37,20 +35,6 @@ BOOL CALLBACK EnumInstanceWindowsProc(HWND window, LPARAM found) {
   return FALSE;
 }
 
-int RunMainLoop(LPSTR, int showCommand) {
-  // Before the first window: the wizard and the sign-in run their loops from its creation.
-  OutsideMessageGuard guard;
-  MessageLoop loop;
-  g_AppModule.AddMessageLoop(&loop);
-  if (!g_MainDialog.Create(nullptr)) {
-    g_AppModule.RemoveMessageLoop();
-    return 0;
-  }
-  ShowWindow(g_MainDialog.hwnd(), showCommand);
-  int exitCode = loop.Run();
-  g_AppModule.RemoveMessageLoop();
-  return exitCode;
-}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
   // "Phone.ini" beside the program names the server that receives the PIN's proof: a
