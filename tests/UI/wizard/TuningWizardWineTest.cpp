@@ -170,7 +170,7 @@ class TuningWizard : public ::testing::Test {
   // A click whose handler has run when it returns: a sent message is taken only after it.
   [[nodiscard]] static bool ClickAndSettle(HWND button) {
     if (!Click(button)) {
-      ADD_FAILURE() << "click on item " << GetDlgCtrlID(button) << " not taken";
+      ADD_FAILURE() << "click on item " << GetDlgCtrlID(button) << " not taken: " << InputFault();
       return false;
     }
     if (!Send(button, WM_NULL)) {

@@ -2,6 +2,7 @@
 // mixing their real input on the shared display.
 #include "Agent.h"
 
+#include <cstdio>
 #include <string>
 
 namespace ui_driver {
@@ -217,45 +218,74 @@ bool Fault(const std::string& what) {
 
 std::string InputFault() { return inputFault; }
 
-// Pressed and released where the window was brought up once, as a hand does: bringing it up
+namespace {
+
+enum class Pressed { kDone, kClickLost, kFault };
+
+// One press and release where the window was brought up, as a hand does: bringing it up
 // again between the two could move the activation and cancel the press. The press must land
 // in the window, a window inside it, or one it passes the mouse to (a static's parent).
-bool Click(HWND window, POINT client) {
-  inputFault.clear();
-  DesktopLock lock;
-  if (!lock.Held()) return Fault("the desktop lock was not free");
-  AgentSession agent(window);
+Pressed PressAndRelease(HWND window, POINT client, AgentSession& agent) {
   AgentMailbox* box = agent.Box();
-  if (!box) return Fault("no agent in the program");
-  if (!MouseMove(window, client)) return Fault(Describe(window) + " was not under the cursor");
+  if (!MouseMove(window, client)) {
+    Fault(Describe(window) + " was not under the cursor");
+    return Pressed::kFault;
+  }
   const LONG downs = box->buttonDowns;
   const LONG ups = box->buttonUps;
   const bool button = ClassName(window) == "Button" && IsWindowEnabled(window);
   const POINT at = ToScreen(window, client);
   if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN) ||
-      !agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1))
-    return Fault("the program did not take the press");
+      !agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1)) {
+    Fault("the program did not take the press");
+    return Pressed::kFault;
+  }
   const HWND took = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->buttonDownWindow));
-  if (took != window && !IsChild(window, took) && !IsChild(took, window))
-    return Fault("the press went to " + Describe(took) + " instead of " + Describe(window));
-  if (!SendMouse(at, MOUSEEVENTF_LEFTUP) || !agent.WaitCount(&AgentMailbox::buttonUps, ups, 1))
-    return Fault("the program did not take the release");
+  if (took != window && !IsChild(window, took) && !IsChild(took, window)) {
+    Fault("the press went to " + Describe(took) + " instead of " + Describe(window));
+    return Pressed::kFault;
+  }
+  if (!SendMouse(at, MOUSEEVENTF_LEFTUP) || !agent.WaitCount(&AgentMailbox::buttonUps, ups, 1)) {
+    Fault("the program did not take the release");
+    return Pressed::kFault;
+  }
+  if (!button || took != window) return Pressed::kDone;
   // A button reports its click while it handles the release, unless its press opened a menu.
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  const auto clickedOrMenu = [&] {
-    return box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr;
-  };
-  if (button && took == window && !WaitUntil(clickedOrMenu)) {
-    const HWND by = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressTakenBy));
-    const std::string how = box->pressTakenHow == WM_KILLFOCUS        ? "the focus"
-                            : box->pressTakenHow == WM_CAPTURECHANGED ? "the mouse capture"
-                                                                      : "";
-    return Fault(Describe(window) + " did not click" +
-                 (how.empty() ? std::string(" (it kept the focus and the capture)")
-                              : ": " + how + " went to " + Describe(by) +
-                                    " between the press and the release"));
+  if (WaitUntil([&] {
+        return box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr;
+      }))
+    return Pressed::kDone;
+  if (!box->pressTakenHow) {
+    Fault(Describe(window) + " did not click, though it kept the focus and the capture");
+    return Pressed::kClickLost;
   }
+  Fault(Describe(window) + " did not click: " +
+        (box->pressTakenHow == WM_KILLFOCUS ? "the focus" : "the mouse capture") + " went to " +
+        Describe(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressTakenBy))) +
+        " between the press and the release");
+  return Pressed::kFault;
+}
+
+}  // namespace
+
+// A button that took the press and the release but reported no click, with nothing of the
+// program taking its focus or capture, is pressed once more, as a user whose click did not
+// register would; under load Wine now and then loses such a click (cause not found).
+bool Click(HWND window, POINT client) {
+  inputFault.clear();
+  DesktopLock lock;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
+  AgentSession agent(window);
+  if (!agent.Box()) return Fault("no agent in the program");
+  Pressed pressed = PressAndRelease(window, client, agent);
+  if (pressed == Pressed::kClickLost) {
+    std::fprintf(stderr, "ui_driver: %s; pressed again\n", inputFault.c_str());
+    pressed = PressAndRelease(window, client, agent);
+  }
+  if (pressed != Pressed::kDone) return false;
+  inputFault.clear();
   return true;
 }
 

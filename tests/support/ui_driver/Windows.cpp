@@ -74,10 +74,12 @@ HWND WaitControl(HWND parent, int id, DWORD timeoutMs) {
   return found;
 }
 
+// Not SMTO_ABORTIFHUNG: a program that a loaded machine kept from its queue for a few seconds
+// counts as hung to the system, yet answers well within the bound.
 std::optional<LRESULT> Send(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD_PTR result = 0;
   if (!IsWindow(window) ||
-      !SendMessageTimeoutA(window, msg, wp, lp, SMTO_ABORTIFHUNG, kWait, &result))
+      !SendMessageTimeoutA(window, msg, wp, lp, SMTO_NORMAL, kWait, &result))
     return std::nullopt;
   return LRESULT(result);
 }
