@@ -50,7 +50,7 @@ bool DialerSession::Prepare(const std::string& name, const std::string& exeName)
   std::string capture = test_signal::EnvPath("QUILLORA_CAPTURE_FILE");
   if (!FileExists(capture))
     test_signal::WriteRaw(capture, std::vector<int16_t>(8000));
-  if (!CopyFileA(test_signal::EnvPath("QUILLORA_DIALER").c_str(), exe_.c_str(), FALSE))
+  if (!CopyDialer(exe_))
     return false;
   return web_.Start();
 }
@@ -148,6 +148,11 @@ std::string DialerFolder(const std::string& name) {
   std::replace(folder.begin(), folder.end(), '/', '\\');
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder;
+}
+
+bool CopyDialer(const std::string& exe) {
+  const std::string dialer = test_signal::EnvPath("QUILLORA_DIALER");
+  return WaitUntil([&] { return CopyFileA(dialer.c_str(), exe.c_str(), FALSE) != FALSE; });
 }
 
 void WritePhoneIni(const std::string& folder, const std::string& webBase) {

@@ -85,6 +85,9 @@ class DialerSession {
 // "dialer-<name>" in the suite's own run folder, made if missing: suites run side by side from
 // one build folder, and each dialer reads the "Phone.ini" beside it.
 std::string DialerFolder(const std::string& name);
+// The dialer under test copied to exe; the last test's dialer, still on its way out on a
+// loaded machine, may hold the file for a while.
+bool CopyDialer(const std::string& exe);
 
 // The pieces of a sign-in from outside, for tests that run the dialer themselves.
 // "Phone.ini" in the folder naming the IAX2 test server and a web service.

@@ -130,7 +130,7 @@ class TuningWizard : public ::testing::Test {
     ASSERT_TRUE(test_signal::WriteRaw(capture_, test_signal::Tone(kToneHz, 120 * kRate, 8000)));
     folder_ = dialer_session::DialerFolder("wizard");
     exe_ = folder_ + "\\quilloraMain.exe";
-    ASSERT_TRUE(CopyFileA(test_signal::EnvPath("QUILLORA_DIALER").c_str(), exe_.c_str(), FALSE));
+    ASSERT_TRUE(dialer_session::CopyDialer(exe_));
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvaneApp");
     RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Multimedia\\Sound Mapper",
                        "Playback");
