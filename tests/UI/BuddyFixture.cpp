@@ -43,22 +43,24 @@ HWND BuddyFixture::RightClickItem(const std::string& text, DWORD popupWaitMs) {
 
 bool BuddyFixture::Choose(HWND popup, int n) {
   HMENU menu = PopupMenu(popup);
-  // The highlighted entry's position up to the wanted one, -1 for none of those, -2 when a
-  // read failed.
+  // The highlighted entry's position, -1 for none, -2 when the first read failed. Reads end
+  // at the first position that does not answer: the menu's end. The entry under the cursor
+  // may be highlighted when the menu opens, past the wanted one.
   constexpr int kUnread = -2;
+  constexpr int kMostEntries = 32;
   auto highlightedAt = [&] {
-    for (int at = 0; at < n; ++at) {
+    for (int at = 0; at < kMostEntries; ++at) {
       int state = MenuItemState(popup, menu, UINT(at), MF_BYPOSITION);
-      if (state == -1) return kUnread;
+      if (state == -1) return at == 0 ? kUnread : -1;
       if (state & MF_HILITE) return at;
     }
     return -1;
   };
-  // One Down at a time, each seen to move the highlight before the next: the entry is chosen
-  // once it is the highlighted one.
+  // One Down at a time, each seen to move the highlight before the next (past the last entry
+  // it comes round to the first): the entry is chosen once it is the highlighted one.
   int at = kUnread;
   WaitUntil([&] { return (at = highlightedAt()) != kUnread; });
-  for (int i = 0; i < 2 * n && at != n - 1 && at != kUnread; ++i) {
+  for (int i = 0; i < kMostEntries && at != n - 1 && at != kUnread; ++i) {
     const int before = at;
     if (!PressKey(nullptr, VK_DOWN) ||
         !WaitUntil([&] { return (at = highlightedAt()) != before && at != kUnread; }))
