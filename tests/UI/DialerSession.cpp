@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "iax2_server_control.h"
 #include "test_signal.h"
+#include "whole_file.h"
 #include "whole_number.h"
 
 namespace dialer_session {
@@ -132,11 +131,11 @@ bool DialerSession::CloseByButton() {
 }
 
 std::string DialerSession::LogText() const {
-  return ReadFileText(folder_ + "\\quilloraMain_log.txt");
+  return whole_file::Read(folder_ + "\\quilloraMain_log.txt");
 }
 
 std::string DialerSession::PhoneIniText() const {
-  return ReadFileText(folder_ + "\\Phone.ini");
+  return whole_file::Read(folder_ + "\\Phone.ini");
 }
 
 DialerSession::~DialerSession() {
@@ -258,11 +257,6 @@ std::string RegText(const char* key, const char* name) {
 
 bool CallAnswered(const std::string& id) {
   return StatusField(CallStatus(id), "state") == "answered";
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string HttpGet(const std::string& url) {

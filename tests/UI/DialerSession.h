@@ -122,7 +122,6 @@ long RegNumber(const char* key, const char* name);
 std::string RegText(const char* key, const char* name);
 // The server has answered the call.
 bool CallAnswered(const std::string& id);
-std::string ReadFileText(const std::string& path);
 // The body of one uncached GET, or empty.
 std::string HttpGet(const std::string& url);
 // The call-log page of an account from the web service.

@@ -10,24 +10,10 @@
 #include <vector>
 
 #include "Logger.h"
+#include "whole_file.h"
 
 namespace {
 constexpr char kChildVar[] = "QUILLORA_LOGGER_CHILD";
-
-std::string ReadWhole(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE)
-    return "<missing>";
-  std::string text;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0)
-    text.append(buf, n);
-  CloseHandle(f);
-  return text;
-}
 
 void WriteWhole(const std::string& path, const std::string& text) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -122,7 +108,7 @@ TEST(Logger, RunsAreSeparateAndEndWithLogFinished) {
 
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(RunChild(exe), 0);
-    std::vector<std::string> lines = Lines(ReadWhole(log));
+    std::vector<std::string> lines = Lines(whole_file::Read(log));
     ASSERT_GE(lines.size(), 6u) << "run " << run;
     EXPECT_EQ(MessageOf(lines[0]), "=============================================");
     EXPECT_TRUE(std::regex_match(
@@ -148,10 +134,11 @@ TEST(Logger, ClearEmptiesAndTheNextLineStartsAtByteZero) {
   const std::string path = Logger::MakeFileName();
   LogPrintf(logger, "before clear");
   ClearLogFile(logger);
-  EXPECT_EQ(ReadWhole(path), "");
+  EXPECT_TRUE(whole_file::Exists(path));
+  EXPECT_EQ(whole_file::Read(path), "");
   EXPECT_TRUE(logger.IsOpen());
   LogPrintf(logger, "after clear %s", "x");
-  std::vector<std::string> lines = Lines(ReadWhole(path));
+  std::vector<std::string> lines = Lines(whole_file::Read(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(MessageOf(lines[0]), "after clear x");
 }
@@ -162,10 +149,11 @@ TEST(Logger, OverlongMessagesLeaveNoTrace) {
   std::string fitsMessageBuffer(1023, 'm');
   LogPrintf(logger, "%s", fitsMessageBuffer.c_str());
   LogPrintf(logger, "%s%s", fitsMessageBuffer.c_str(), fitsMessageBuffer.c_str());
-  EXPECT_EQ(ReadWhole(Logger::MakeFileName()), "");
+  EXPECT_TRUE(whole_file::Exists(Logger::MakeFileName()));
+  EXPECT_EQ(whole_file::Read(Logger::MakeFileName()), "");
   // The format's own text is never interpreted twice.
   LogPrintf(logger, "%s", "100%d done %s");
-  std::vector<std::string> lines = Lines(ReadWhole(Logger::MakeFileName()));
+  std::vector<std::string> lines = Lines(whole_file::Read(Logger::MakeFileName()));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(MessageOf(lines[0]), "100%d done %s");
 }
@@ -187,7 +175,7 @@ TEST(Logger, LinesOfTwoThreadsNeverMixAndCarryTheirWriter) {
   ASSERT_NE(ids[0].load(), ids[1].load());
 
   std::map<int, int> next;
-  for (const std::string& line : Lines(ReadWhole(Logger::MakeFileName()))) {
+  for (const std::string& line : Lines(whole_file::Read(Logger::MakeFileName()))) {
     unsigned tid = 0;
     std::string msg = MessageOf(line, &tid);
     int n = msg[1] - '0';

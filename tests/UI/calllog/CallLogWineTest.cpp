@@ -9,6 +9,7 @@
 
 #include "DialerSession.h"
 #include "test_signal.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class CallLog : public ::testing::Test {
                                (dialer_.Folder() + "\\Phone.ini").c_str());
     ASSERT_NE(dialer_.Start(), nullptr);
     ASSERT_TRUE(dialer_.SignIn());
-    stderrStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+    stderrStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
   }
 
   // The menu button's right-hand end drops the menu; "Call Lo&g" is taken by its key.
@@ -54,7 +55,7 @@ class CallLog : public ::testing::Test {
 
   // The web service's requests for the account's call-log page since the sign-in.
   size_t PageRequests() const {
-    std::string log = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
+    std::string log = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
     size_t n = 0;
     for (size_t at = 0; (at = log.find("GET /user_calllog.php?accnumber=1001 ", at)) !=
                         std::string::npos; ++at)

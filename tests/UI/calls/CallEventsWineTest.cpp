@@ -11,6 +11,7 @@
 
 #include "DialerSession.h"
 #include "test_signal.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class Calls : public ::testing::Test {
   // The media-control commands Wine traced since the test began, as it writes them
   // (quotes and backslashes escaped).
   std::string MciTrace() const {
-    return ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(traceStart_);
+    return whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(traceStart_);
   }
 
   size_t PlaybackSamples() const { return test_signal::ReadRaw(playback_).size(); }
@@ -158,7 +159,7 @@ class Calls : public ::testing::Test {
 
   DialerSession dialer_;
   std::string capture_, playback_;
-  size_t traceStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+  size_t traceStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
 };
 
 // The number field reads "6-0-0": the record carries the number that was dialled.

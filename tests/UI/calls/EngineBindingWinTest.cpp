@@ -8,23 +8,9 @@
 #include "FakeCallEngine.h"
 #include "Logger.h"
 #include "VoiceEngineCore.h"
+#include "whole_file.h"
 
 namespace {
-std::string ReadLogFile() {
-  std::string name = Logger::MakeFileName();
-  HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE)
-    return "<missing " + name + ">";
-  std::string text;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0)
-    text.append(buf, n);
-  CloseHandle(f);
-  return text;
-}
-
 int TestCallback(VoipEvent) {
   return 0;
 }
@@ -49,7 +35,9 @@ TEST(EngineBindingWin, StartsTheShippedVoiceEngineAndLogsToTheLogFile) {
   EXPECT_EQ(&TestCallback, g_fakeCallEngine.callback);
   EXPECT_TRUE(g_fakeCallEngine.threadRunning);
 
-  std::string log = ReadLogFile();
+  const std::string name = Logger::MakeFileName();
+  ASSERT_TRUE(whole_file::Exists(name)) << name;
+  std::string log = whole_file::Read(name);
   EXPECT_NE(std::string::npos, log.find(" : voip_initialize failed\r\n")) << log;
   EXPECT_EQ(std::string::npos, log.find("voice engine")) << log;
 }

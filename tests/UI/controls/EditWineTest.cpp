@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "KeyPress.h"
 #include "Logger.h"
 #include "NumberEdit.h"
+#include "whole_file.h"
 
 namespace {
 constexpr int kEdit = 1074;
@@ -204,22 +204,13 @@ TEST_F(NumberEditTest, OnlyDtmfCharactersGoToTheCall) {
   EXPECT_NE(e.Text().find("5"), std::string::npos) << "the characters are still typed in";
 }
 
-namespace {
-std::string ReadLog() {
-  std::ifstream log(Logger::MakeFileName(), std::ios::binary);
-  std::ostringstream text;
-  text << log.rdbuf();
-  return text.str();
-}
-}  // namespace
-
 TEST_F(NumberEditTest, DigitsSentAreNotWrittenToTheLog) {
   g_bInCall = true;
   Type("0");  // the log is open from here on
-  const size_t start = ReadLog().size();
+  const size_t start = whole_file::Read(Logger::MakeFileName()).size();
   Type("73");
   ASSERT_EQ(DtmfSent().size(), 3u);
-  std::istringstream lines(ReadLog().substr(start));
+  std::istringstream lines(whole_file::Read(Logger::MakeFileName()).substr(start));
   std::string line;
   int sentLines = 0;
   while (std::getline(lines, line)) {

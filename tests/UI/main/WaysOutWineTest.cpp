@@ -10,6 +10,7 @@
 
 #include "DialerSession.h"
 #include "test_signal.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ class WaysOut : public ::testing::TestWithParam<Case> {
 
   // Unix standard error of everything under the test since it began.
   std::string StderrSinceStart() const {
-    return ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
+    return whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
   }
 
   DialerSession dialer_;
   std::string current_;  // the dialer's current folder, not its program folder
-  size_t stderrStart_ = ReadFileText(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+  size_t stderrStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
 };
 
 // "search.htm" goes from the program's folder, never from the current one.
