@@ -1,5 +1,6 @@
 #include "DialerSession.h"
 
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -42,8 +43,8 @@ bool DialerSession::Prepare(const std::string& name, const std::string& exeName)
   DeleteSettings();
   folder_ = DialerFolder(name);
   exe_ = folder_ + "\\" + exeName;
-  DeleteFileA((folder_ + "\\quilloraMain_log.txt").c_str());
-  DeleteFileA((folder_ + "\\Phone.ini").c_str());
+  DeleteFileA(LogPath().c_str());
+  DeleteFileA(PhoneIniPath().c_str());
   DeleteFileA(RingFilePath().c_str());
   // The test sound device reads its capture file from the moment the dialer opens it.
   std::string capture = test_signal::EnvPath("QUILLORA_CAPTURE_FILE");
@@ -131,11 +132,11 @@ bool DialerSession::CloseByButton() {
 }
 
 std::string DialerSession::LogText() const {
-  return whole_file::Read(folder_ + "\\quilloraMain_log.txt");
+  return whole_file::Read(LogPath());
 }
 
 std::string DialerSession::PhoneIniText() const {
-  return whole_file::Read(folder_ + "\\Phone.ini");
+  return whole_file::Read(PhoneIniPath());
 }
 
 DialerSession::~DialerSession() {
@@ -257,6 +258,13 @@ std::string RegText(const char* key, const char* name) {
 
 bool CallAnswered(const std::string& id) {
   return StatusField(CallStatus(id), "state") == "answered";
+}
+
+std::string WineStderrText() {
+  const std::string path = test_signal::EnvPath("QUILLORA_WINE_STDERR");
+  if (!whole_file::Exists(path))
+    ADD_FAILURE() << "no standard error file " << path;
+  return whole_file::Read(path);
 }
 
 std::string HttpGet(const std::string& url) {

@@ -67,7 +67,10 @@ class DialerSession {
   // Ends the dialer through a click on its Close button (it saves); true once it ended with
   // the button's exit code.
   bool CloseByButton();
-  // Every file the dialer writes in its folder, read whole.
+  // Every file the dialer writes in its folder, and its text read whole (empty while the
+  // file is missing: a check that something is not in it asks `whole_file::Exists` first).
+  std::string LogPath() const { return folder_ + "\\quilloraMain_log.txt"; }
+  std::string PhoneIniPath() const { return folder_ + "\\Phone.ini"; }
   std::string LogText() const;
   std::string PhoneIniText() const;
   const std::string& Folder() const { return folder_; }
@@ -122,6 +125,9 @@ long RegNumber(const char* key, const char* name);
 std::string RegText(const char* key, const char* name);
 // The server has answered the call.
 bool CallAnswered(const std::string& id);
+// The Unix standard error of everything under the suite, which the suite's command sends to
+// a file before the suite starts: a missing file fails the test.
+std::string WineStderrText();
 // The body of one uncached GET, or empty.
 std::string HttpGet(const std::string& url);
 // The call-log page of an account from the web service.

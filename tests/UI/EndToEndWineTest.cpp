@@ -36,7 +36,7 @@ class EndToEnd : public ::testing::Test {
     session_.WritePhoneIni();
     WritePrivateProfileStringA("quillora", "CALLRECORDURL",
                                (session_.Web().Base() + "user_calllog.php?accnumber=").c_str(),
-                               (session_.Folder() + "\\Phone.ini").c_str());
+                               session_.PhoneIniPath().c_str());
     // As a new installation leaves it: the first start runs the tuning wizard.
     RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\CorvaneApp", "Run", REG_SZ, "0", 2);
   }

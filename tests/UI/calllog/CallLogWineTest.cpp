@@ -8,8 +8,6 @@
 #include <string>
 
 #include "DialerSession.h"
-#include "test_signal.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -27,10 +25,10 @@ class CallLog : public ::testing::Test {
     dialer_.WritePhoneIni();
     callLog_ = dialer_.Web().Base() + "user_calllog.php?accnumber=";
     WritePrivateProfileStringA("quillora", "CALLRECORDURL", callLog_.c_str(),
-                               (dialer_.Folder() + "\\Phone.ini").c_str());
+                               dialer_.PhoneIniPath().c_str());
     ASSERT_NE(dialer_.Start(), nullptr);
     ASSERT_TRUE(dialer_.SignIn());
-    stderrStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+    stderrStart_ = WineStderrText().size();
   }
 
   // The menu button's right-hand end drops the menu; "Call Lo&g" is taken by its key.
@@ -55,7 +53,7 @@ class CallLog : public ::testing::Test {
 
   // The web service's requests for the account's call-log page since the sign-in.
   size_t PageRequests() const {
-    std::string log = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
+    std::string log = WineStderrText().substr(stderrStart_);
     size_t n = 0;
     for (size_t at = 0; (at = log.find("GET /user_calllog.php?accnumber=1001 ", at)) !=
                         std::string::npos; ++at)

@@ -49,13 +49,14 @@ class Calls : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return dialer_.LogText().find("Event state") != std::string::npos; }))
         << "the log holds no call event; it holds:\n" << dialer_.LogText().substr(0, 3000);
     EXPECT_FALSE(ShowsNumber(dialer_.LogText(), kPin));
+    ASSERT_TRUE(whole_file::Exists(dialer_.PhoneIniPath()));
     EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
   }
 
   // The media-control commands Wine traced since the test began, as it writes them
   // (quotes and backslashes escaped).
   std::string MciTrace() const {
-    return whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(traceStart_);
+    return WineStderrText().substr(traceStart_);
   }
 
   size_t PlaybackSamples() const { return test_signal::ReadRaw(playback_).size(); }
@@ -159,7 +160,7 @@ class Calls : public ::testing::Test {
 
   DialerSession dialer_;
   std::string capture_, playback_;
-  size_t traceStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+  size_t traceStart_ = WineStderrText().size();
 };
 
 // The number field reads "6-0-0": the record carries the number that was dialled.

@@ -210,7 +210,7 @@ TEST_F(Dialogs, RecentListRedialsAfterItClosesAndNotDuringACall) {
   ASSERT_TRUE(dialer_.Prepare("recent")) << dialer_.Web().Error();
   dialer_.WritePhoneIni();
   WritePrivateProfileStringA("quillora", "Call0", "60/0",
-                             (dialer_.Folder() + "\\Phone.ini").c_str());
+                             dialer_.PhoneIniPath().c_str());
   ASSERT_NE(dialer_.Start(), nullptr);
   ASSERT_TRUE(dialer_.SignIn());
 
@@ -320,7 +320,7 @@ POINT RowCentre(HWND list, int row) {
 TEST_F(Dialogs, ADoubleClickOnARecentRowDialsItButNotDuringACall) {
   ASSERT_TRUE(dialer_.Prepare("recent double-click")) << dialer_.Web().Error();
   dialer_.WritePhoneIni();
-  WritePrivateProfileStringA("quillora", "Call0", "600", (dialer_.Folder() + "\\Phone.ini").c_str());
+  WritePrivateProfileStringA("quillora", "Call0", "600", dialer_.PhoneIniPath().c_str());
   ASSERT_NE(dialer_.Start(), nullptr);
   ASSERT_TRUE(dialer_.SignIn());
   const std::string redial = "Ringing from recent list 600";

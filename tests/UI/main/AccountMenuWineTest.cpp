@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BuddyFixture.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ TEST_F(AccountMenuTest, LogOutDuringACallThenCallsAreIgnoredUntilTheNextSignIn) 
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
   ASSERT_TRUE(Settle());
   ExpectLoggedOut();
+  ASSERT_TRUE(whole_file::Exists(dialer_.LogPath()));
   EXPECT_EQ(dialer_.LogText(), "");
   EXPECT_EQ(Menu("menu-logged-out"), kLoggedOut);
 

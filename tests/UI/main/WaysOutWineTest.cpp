@@ -9,7 +9,6 @@
 #include <string>
 
 #include "DialerSession.h"
-#include "test_signal.h"
 #include "whole_file.h"
 
 namespace {
@@ -66,12 +65,12 @@ class WaysOut : public ::testing::TestWithParam<Case> {
 
   // Unix standard error of everything under the test since it began.
   std::string StderrSinceStart() const {
-    return whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).substr(stderrStart_);
+    return WineStderrText().substr(stderrStart_);
   }
 
   DialerSession dialer_;
   std::string current_;  // the dialer's current folder, not its program folder
-  size_t stderrStart_ = whole_file::Read(test_signal::EnvPath("QUILLORA_WINE_STDERR")).size();
+  size_t stderrStart_ = WineStderrText().size();
 };
 
 // "search.htm" goes from the program's folder, never from the current one.
@@ -104,12 +103,13 @@ TEST_P(WaysOut, EndsHangsUpAndSaves) {
     EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
     // The recent number is the number alone: no account, PIN or server.
     char call0[64] = {};
-    const std::string ini = dialer_.Folder() + "\\Phone.ini";
+    const std::string ini = dialer_.PhoneIniPath();
     GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
     EXPECT_STREQ(call0, "600");
   }
   // The engine's processing thread was stopped and joined, not cut off by the exit.
   EXPECT_EQ(StderrSinceStart().find("processing thread did not stop in time"), std::string::npos);
+  ASSERT_TRUE(whole_file::Exists(dialer_.PhoneIniPath()));
   EXPECT_FALSE(ShowsNumber(dialer_.PhoneIniText(), kPin));
 
   // The levels and mute states are kept for the next run. (The levels given back to the
@@ -172,7 +172,7 @@ TEST_F(WaysOut, SessionEndInACallHangsUpSavesAndGivesTheDevicesBack) {
 
   EXPECT_TRUE(WaitUntil([&] { return HasEvent(CallStatus(id), "HANGUP"); })) << CallStatus(id);
   char call0[64] = {};
-  const std::string ini = dialer_.Folder() + "\\Phone.ini";
+  const std::string ini = dialer_.PhoneIniPath();
   GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
   EXPECT_STREQ(call0, "600");
   EXPECT_EQ(RegText(kSoundMapperKey, "Playback"), "Speakers");
@@ -201,7 +201,7 @@ TEST_F(WaysOut, CloseAfterASessionEndThatDidNotEndTheProcessKeepsTheNumbers) {
   ASSERT_TRUE(dialer_.Program().WaitExit(kWait)) << "the dialer did not end";
 
   char call0[64] = {};
-  const std::string ini = dialer_.Folder() + "\\Phone.ini";
+  const std::string ini = dialer_.PhoneIniPath();
   GetPrivateProfileStringA("quillora", "Call0", "", call0, sizeof call0, ini.c_str());
   EXPECT_STREQ(call0, "600");
 }

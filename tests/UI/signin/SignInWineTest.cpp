@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DialerSession.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_F(SignIn, RefusalsLeaveTheWindowReadyForAnotherTry) {
     EXPECT_FALSE(Enabled(dialer_.Main()));
   }
   // The refused PIN with ":" went nowhere: not to the log, not to the registry.
+  ASSERT_TRUE(whole_file::Exists(dialer_.LogPath()));
   EXPECT_EQ(dialer_.LogText().find("48:26"), std::string::npos);
   ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin));
   EXPECT_TRUE(dialer_.WaitSignedIn());
