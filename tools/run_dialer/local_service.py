@@ -152,7 +152,8 @@ class LocalService:
             if iax.poll() is not None:
                 raise Failure("the IAX2 server did not start (see iax2_server.out)")
             with open(ready_file) as f:
-                return re.search(r"READY udp=[\d.]+:(\d+) control=[\d.]+:(\d+)", f.read())
+                # Only a whole line: a port read mid-write would be cut short.
+                return re.search(r"READY udp=[\d.]+:(\d+) control=[\d.]+:(\d+) seed=\d+\n", f.read())
 
         self.web_port = int(wait_for(web_ready, "the web service"))
         match = wait_for(iax_ready, "the IAX2 server")
