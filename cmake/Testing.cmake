@@ -12,6 +12,16 @@ set(QUILLORA_ALSA_PACER
 set(QUILLORA_ALSA_CONF "${CMAKE_BINARY_DIR}/alsa/asound.conf")
 configure_file("${CMAKE_SOURCE_DIR}/tools/alsa/asound.conf.in" "${QUILLORA_ALSA_CONF}" @ONLY)
 
+# quillora_end_run_folder(<test> <folder>): after the test, however it ended (a failure, its
+# time-out), ends every process of the run folder (its wineserver and programs, its Xvfb, its
+# servers) and fails when one would not end.
+function(quillora_end_run_folder test folder)
+  add_test(NAME ${test}_end COMMAND ${QUILLORA_WINE_RUN} --shutdown)
+  set_tests_properties(${test}_end PROPERTIES LABELS "wine" TIMEOUT 60
+    ENVIRONMENT "QUILLORA_BUILD_DIR=${folder}" FIXTURES_CLEANUP ${test}_run)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${test}_run)
+endfunction()
+
 # quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [DESKTOP])
 # One test program; natively each case is its own ctest entry, under Wine the program is one entry.
 # DESKTOP: it drives windows with real input in the build folder's common prefix and display,

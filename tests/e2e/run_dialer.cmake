@@ -15,4 +15,5 @@ if(TARGET quilloraMain AND TARGET ui_driver)
             --build ${CMAKE_BINARY_DIR} --run-dir ${CMAKE_BINARY_DIR}/run-dialer)
   # Its run folder has a prefix and display of its own, so it runs beside the window suites.
   set_tests_properties(run_dialer_headless PROPERTIES LABELS "e2e;window" TIMEOUT 900 COST 100)
+  quillora_end_run_folder(run_dialer_headless ${CMAKE_BINARY_DIR}/run-dialer)
 endif()
