@@ -224,8 +224,16 @@ TEST_F(Keypad, InACallAKeySendsItsDtmfDigitAndTypesIt) {
 }
 
 // Two keys typed right after each other both reach the field: idle, and in a call, where each
-// digit goes to the call first and holds the window up meanwhile.
-TEST_F(Keypad, TwoQuickKeyPressesPutBothDigitsInTheField) {
+// digit goes to the call first and holds the window up meanwhile. Two quick clicks on one key
+// of the keypad, the second of which comes as a double-click, type its digit twice.
+TEST_F(Keypad, TwoQuickPressesPutBothDigitsInTheField) {
+  HWND keypad = ShowKeypad();
+  ASSERT_NE(keypad, nullptr);
+  HWND five = FindControl(keypad, IDC_KEY_5);
+  ASSERT_TRUE(DoubleClick(five, Centre(five))) << InputFault();
+  EXPECT_TRUE(FieldShows("55")) << Text(number_);
+  ASSERT_TRUE(Send(number_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("")));
+
   ASSERT_TRUE(Type(number_, "58")) << InputFault();
   EXPECT_TRUE(FieldShows("58")) << Text(number_);
 

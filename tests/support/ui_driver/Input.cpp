@@ -3,6 +3,8 @@
 #include "Agent.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace ui_driver {
@@ -17,19 +19,50 @@ constexpr DWORD kDesktopLockWait = 4 * kWait;
 
 HWND Root(HWND w) { return GetAncestor(w, GA_ROOT); }
 
+thread_local std::string inputFault;
+
+bool Fault(const std::string& what) {
+  inputFault = what;
+  return false;
+}
+
 POINT ToScreen(HWND window, POINT client) {
   ClientToScreen(window, &client);
   return client;
 }
 
+// The screen's size, waited for: a desktop that is not (or no longer) there has none, and an
+// absolute position cannot be given on it.
+bool ScreenSize(SIZE& size) {
+  const ULONGLONG start = GetTickCount64();
+  int reads = 0;
+  if (WaitUntil([&] {
+        ++reads;
+        size = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return size.cx > 0 && size.cy > 0;
+      })) {
+    if (reads > 1)
+      std::fprintf(stderr, "ui_driver: the screen had no size for %llu ms\n",
+                   static_cast<unsigned long long>(GetTickCount64() - start));
+    return true;
+  }
+  Fault("the screen had no size (" + std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+        ") for " + std::to_string(kWait / 1000) + " s");
+  std::fprintf(stderr, "ui_driver: %s\n", inputFault.c_str());
+  return false;
+}
+
 // The event carries its own position, so a late cursor move cannot send it elsewhere.
 bool SendMouse(POINT screen, DWORD flags) {
+  SIZE size{};
+  if (!ScreenSize(size)) return false;
   INPUT in{};
   in.type = INPUT_MOUSE;
-  in.mi.dx = LONG((screen.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
-  in.mi.dy = LONG((screen.y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+  in.mi.dx = LONG((screen.x * 65536LL + 32768) / size.cx);
+  in.mi.dy = LONG((screen.y * 65536LL + 32768) / size.cy);
   in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return SendInput(1, &in, sizeof in) == 1;
+  if (SendInput(1, &in, sizeof in) == 1) return true;
+  return Fault("SendInput refused the mouse event (error " + std::to_string(GetLastError()) + ")");
 }
 
 bool SendKey(WORD vk, bool up) {
@@ -69,6 +102,15 @@ bool MoveCursor(HWND window, POINT client) {
     POINT now{};
     return SetCursorPos(p.x, p.y) && GetCursorPos(&now) && now.x == p.x && now.y == p.y;
   });
+}
+
+// Waits until done() holds or the input the program took last has been handled: a message
+// posted after it has been taken, or something else was (a loop inside the handling may
+// take messages; a handling that blocks its thread has done what it reports first).
+bool WaitHandled(AgentSession& agent, HWND window, const std::function<bool()>& done) {
+  const LONG seen = agent.Box()->retrievals;
+  PostMessageA(window, WM_NULL, 0, 0);
+  return WaitUntil([&] { return done() || agent.Box()->retrievals != seen; });
 }
 
 }  // namespace
@@ -149,19 +191,32 @@ bool MouseUp(HWND window, POINT client) { return MouseButton(window, client, fal
 bool Click(HWND window) { return Click(window, Centre(window)); }
 
 // The four button events go in together, so their times lie within the double-click time
-// however slowly a loaded program takes them from its queue.
+// however slowly a loaded program takes them from its queue. A button must report both as
+// clicks: its second press comes as a double-click.
 bool DoubleClick(HWND window, POINT client) {
+  inputFault.clear();
   DesktopLock lock;
-  if (!lock.Held()) return false;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
   AgentSession agent(window);
-  if (!agent.Box() || !MouseMove(window, client)) return false;
-  const LONG downs = agent.Box()->buttonDowns;
-  const LONG ups = agent.Box()->buttonUps;
+  if (!agent.Box()) return Fault("no agent in the program");
+  if (!MouseMove(window, client)) return Fault("the window was not under the cursor");
+  AgentMailbox* box = agent.Box();
+  const LONG downs = box->buttonDowns;
+  const LONG ups = box->buttonUps;
+  const LONG clicks = box->clicks;
+  const bool button = ClassName(window) == "Button" && IsWindowEnabled(window);
   const POINT at = ToScreen(window, client);
-  return SendMouse(at, MOUSEEVENTF_LEFTDOWN) && SendMouse(at, MOUSEEVENTF_LEFTUP) &&
-         SendMouse(at, MOUSEEVENTF_LEFTDOWN) && SendMouse(at, MOUSEEVENTF_LEFTUP) &&
-         agent.WaitCount(&AgentMailbox::buttonDowns, downs, 2) &&
-         agent.WaitCount(&AgentMailbox::buttonUps, ups, 2);
+  if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN) || !SendMouse(at, MOUSEEVENTF_LEFTUP) ||
+      !SendMouse(at, MOUSEEVENTF_LEFTDOWN) || !SendMouse(at, MOUSEEVENTF_LEFTUP))
+    return false;
+  if (!agent.WaitCount(&AgentMailbox::buttonDowns, downs, 2) ||
+      !agent.WaitCount(&AgentMailbox::buttonUps, ups, 2))
+    return Fault("the program did not take the presses and releases");
+  if (!button) return true;
+  WaitHandled(agent, window, [&] { return box->clicks - clicks == 2; });
+  if (box->clicks - clicks == 2) return true;
+  return Fault(std::to_string(box->clicks - clicks) + " of the 2 clicks came from the button" +
+               (box->pressAsDouble ? " (its second press came as a double-click)" : ""));
 }
 
 // A context menu opens at the press with its top-left corner there, and a release over it
@@ -200,18 +255,15 @@ bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) 
 
 namespace {
 
-thread_local std::string inputFault;
+std::string Point(LONG x, LONG y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 std::string Describe(HWND w) {
   if (!w) return "no window";
   if (!IsWindow(w)) return "a window now gone";
   return ClassName(w) + " \"" + TryText(w).value_or("?") + "\" (id " +
          std::to_string(GetDlgCtrlID(w)) + ")";
-}
-
-bool Fault(const std::string& what) {
-  inputFault = what;
-  return false;
 }
 
 }  // namespace
@@ -221,6 +273,21 @@ std::string InputFault() { return inputFault; }
 namespace {
 
 enum class Pressed { kDone, kClickLost, kFault };
+
+// "<build folder>/second-presses.txt" gets a line for each second press, naming the program.
+void NoteSecondPress(const std::string& why) {
+  std::fprintf(stderr, "ui_driver: %s; pressed again\n", why.c_str());
+  const char* build = std::getenv("QUILLORA_BUILD_DIR");
+  std::string path = std::string(build && *build ? build : ".") + "\\second-presses.txt";
+  if (path[0] == '/') path = "Z:" + path;  // a Unix path, seen through Wine's Z: drive
+  char self[MAX_PATH] = "?";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const char* name = std::strrchr(self, '\\');
+  if (FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s: %s\n", name ? name + 1 : self, why.c_str());
+    std::fclose(f);
+  }
+}
 
 // One press and release where the window was brought up, as a hand does: bringing it up
 // again between the two could move the activation and cancel the press. The press must land
@@ -235,8 +302,8 @@ Pressed PressAndRelease(HWND window, POINT client, AgentSession& agent) {
   const LONG ups = box->buttonUps;
   const bool button = ClassName(window) == "Button" && IsWindowEnabled(window);
   const POINT at = ToScreen(window, client);
-  if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN) ||
-      !agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1)) {
+  if (!SendMouse(at, MOUSEEVENTF_LEFTDOWN)) return Pressed::kFault;
+  if (!agent.WaitCount(&AgentMailbox::buttonDowns, downs, 1)) {
     Fault("the program did not take the press");
     return Pressed::kFault;
   }
@@ -245,7 +312,8 @@ Pressed PressAndRelease(HWND window, POINT client, AgentSession& agent) {
     Fault("the press went to " + Describe(took) + " instead of " + Describe(window));
     return Pressed::kFault;
   }
-  if (!SendMouse(at, MOUSEEVENTF_LEFTUP) || !agent.WaitCount(&AgentMailbox::buttonUps, ups, 1)) {
+  if (!SendMouse(at, MOUSEEVENTF_LEFTUP)) return Pressed::kFault;
+  if (!agent.WaitCount(&AgentMailbox::buttonUps, ups, 1)) {
     Fault("the program did not take the release");
     return Pressed::kFault;
   }
@@ -253,26 +321,56 @@ Pressed PressAndRelease(HWND window, POINT client, AgentSession& agent) {
   // A button reports its click while it handles the release, unless its press opened a menu.
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (WaitUntil([&] {
-        return box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr;
-      }))
-    return Pressed::kDone;
-  if (!box->pressTakenHow) {
-    Fault(Describe(window) + " did not click, though it kept the focus and the capture");
-    return Pressed::kClickLost;
+  const bool handled = WaitHandled(agent, window, [&] {
+    return box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr;
+  });
+  if (box->pressClicks > 0 || FindTopWindow(pid, nullptr, "#32768") != nullptr) return Pressed::kDone;
+  const std::string what = Describe(window) + " did not click: ";
+  if (!handled) {
+    Fault(what + "the program did not get past the release");
+    return Pressed::kFault;
   }
-  Fault(Describe(window) + " did not click: " +
-        (box->pressTakenHow == WM_KILLFOCUS ? "the focus" : "the mouse capture") + " went to " +
-        Describe(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressTakenBy))) +
-        " between the press and the release");
-  return Pressed::kFault;
+  if (box->pressTakenHow) {
+    Fault(what + (box->pressTakenHow == WM_KILLFOCUS ? "the focus" : "the mouse capture") +
+          " went to " + Describe(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->pressTakenBy))) +
+          " between the press and the release");
+    return Pressed::kFault;
+  }
+  if (box->pressAsDouble) {
+    Fault(what + "its press came as a double-click, which the button did not take as a press");
+    return Pressed::kFault;
+  }
+  if (box->pressMovesOutside) {
+    Fault(what + std::to_string(box->pressMovesOutside) + " of the " +
+          std::to_string(box->pressMoves) + " mouse moves between the press and the release went " +
+          "outside it, the last to " + Point(box->outsideX, box->outsideY));
+    return Pressed::kFault;
+  }
+  if (!box->releaseInside) {
+    Fault(what + "the release came at " + Point(box->releaseX, box->releaseY) + ", outside it");
+    return Pressed::kFault;
+  }
+  if (!box->releaseCapture) {
+    Fault(what + "it did not hold the mouse capture at the release: the press never reached the "
+                 "system button");
+    return Pressed::kFault;
+  }
+  if (!box->releasePushed) {
+    Fault(what + "it was not pushed at the release");
+    return Pressed::kFault;
+  }
+  // Everything the system button needs for a click was there, and it still sent none.
+  Fault(what + "it took a single press and the release inside it, pushed and holding the "
+               "capture and the focus, and still reported no click");
+  return Pressed::kClickLost;
 }
 
 }  // namespace
 
-// A button that took the press and the release but reported no click, with nothing of the
-// program taking its focus or capture, is pressed once more, as a user whose click did not
-// register would; under load Wine now and then loses such a click (cause not found).
+// A click the system button lost although it took everything a click needs (its press, the
+// release inside it, pushed, with the capture and the focus, no move outside) is pressed once
+// more, as a user whose click did not register would. Each such second press is said on
+// standard error and written down in the build folder, where the test command counts them.
 bool Click(HWND window, POINT client) {
   inputFault.clear();
   DesktopLock lock;
@@ -281,7 +379,7 @@ bool Click(HWND window, POINT client) {
   if (!agent.Box()) return Fault("no agent in the program");
   Pressed pressed = PressAndRelease(window, client, agent);
   if (pressed == Pressed::kClickLost) {
-    std::fprintf(stderr, "ui_driver: %s; pressed again\n", inputFault.c_str());
+    NoteSecondPress(inputFault);
     pressed = PressAndRelease(window, client, agent);
   }
   if (pressed != Pressed::kDone) return false;

@@ -20,6 +20,10 @@ struct AgentMailbox {
   UINT flags;
   UINT state;              // its result; for the speakers' volume the number of controls set
   DWORD speakers;          // the speakers' volume to set, in the control's own units
+  // Messages of every kind the program's hooked threads took from their queues: one taken
+  // after an input message means that input has been handled (or a loop inside its handling
+  // has started).
+  volatile LONG retrievals;
   // Input messages the program's hooked threads took from their queues.
   volatile LONG keyUps;
   volatile LONG buttonDowns;
@@ -37,8 +41,22 @@ struct AgentMailbox {
   volatile LONG pressOpen;
   volatile LONG pressTakenHow;
   ULONGLONG pressTakenBy;
-  // BN_CLICKED notifications of the pressed window, counted from the press on.
+  // BN_CLICKED notifications of the pressed window, counted from the press on, and in all.
   volatile LONG pressClicks;
+  volatile LONG clicks;
+  // What else the pressed window went through until the release, for a click that did not
+  // come: whether the press came as a double-click; the mouse moves taken meanwhile, those
+  // outside the window and the last of them (screen coordinates); and, read as the release was
+  // taken, before the window handled it: where it was, whether the window held the capture and
+  // whether it showed pushed (BST_PUSHED).
+  volatile LONG pressAsDouble;
+  volatile LONG pressMoves;
+  volatile LONG pressMovesOutside;
+  LONG outsideX, outsideY;
+  LONG releaseX, releaseY;
+  volatile LONG releaseInside;
+  volatile LONG releaseCapture;
+  volatile LONG releasePushed;
 };
 
 // The posted message that tells the agent a question waits.

@@ -63,7 +63,13 @@ UINT SetSpeakersVolume(DWORD value) {
   return set;
 }
 
+bool Inside(HWND window, POINT screen) {
+  RECT r{};
+  return GetWindowRect(window, &r) && PtInRect(&r, screen);
+}
+
 void Count(ui_driver::AgentMailbox* box, const MSG* msg) {
+  const HWND pressed = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(box->buttonDownWindow));
   switch (msg->message) {
     case WM_KEYUP:
     case WM_SYSKEYUP: {
@@ -87,13 +93,35 @@ void Count(ui_driver::AgentMailbox* box, const MSG* msg) {
       box->buttonDownWindow = reinterpret_cast<ULONG_PTR>(msg->hwnd);
       box->pressTakenHow = 0;
       box->pressClicks = 0;
+      box->pressAsDouble = msg->message == WM_LBUTTONDBLCLK || msg->message == WM_NCLBUTTONDBLCLK ||
+                           msg->message == WM_RBUTTONDBLCLK || msg->message == WM_NCRBUTTONDBLCLK;
+      box->pressMoves = 0;
+      box->pressMovesOutside = 0;
       InterlockedExchange(&box->pressOpen, 1);
       InterlockedIncrement(&box->buttonDowns);
+      break;
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+      if (box->pressOpen && pressed) {
+        InterlockedIncrement(&box->pressMoves);
+        if (!Inside(pressed, msg->pt)) {
+          box->outsideX = msg->pt.x;
+          box->outsideY = msg->pt.y;
+          InterlockedIncrement(&box->pressMovesOutside);
+        }
+      }
       break;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
+      if (pressed && IsWindow(pressed)) {
+        box->releaseX = msg->pt.x;
+        box->releaseY = msg->pt.y;
+        box->releaseInside = Inside(pressed, msg->pt);
+        box->releaseCapture = GetCapture() == pressed;
+        box->releasePushed = (SendMessageA(pressed, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+      }
       InterlockedExchange(&box->pressOpen, 0);
       InterlockedIncrement(&box->buttonUps);
       break;
@@ -107,6 +135,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
   auto* msg = reinterpret_cast<MSG*>(lp);
   if (code == HC_ACTION && wp == PM_REMOVE) {
     if (ui_driver::AgentMailbox* box = Mailbox()) {
+      // Counted first: whoever sees an input counted sees its retrieval counted too.
+      InterlockedIncrement(&box->retrievals);
       if (msg->message == ask) {
         box->state = box->job == ui_driver::kAgentSpeakersVolume
                          ? SetSpeakersVolume(box->speakers)
@@ -132,6 +162,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentCallHook(int code
   if (sent->message == WM_COMMAND && HIWORD(sent->wParam) == BN_CLICKED &&
       static_cast<ULONG_PTR>(sent->lParam) == pressed) {
     InterlockedIncrement(&box->pressClicks);
+    InterlockedIncrement(&box->clicks);
   } else if (box->pressOpen && !box->pressTakenHow &&
              reinterpret_cast<ULONG_PTR>(sent->hwnd) == pressed) {
     if (sent->message == WM_KILLFOCUS) {
