@@ -70,14 +70,21 @@ std::string WebHostOf(const std::string& url) {
 }
 
 NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home,
-                                  bool topLevel) {
+                                  bool topLevel, const std::string& page) {
   if (IsEmptyPage(url))
     return NavigationVerdict::kStay;
   std::string scheme = SchemeOf(url);
+  std::string homeHost = WebHostOf(home);
+  if (scheme == "res")
+    return topLevel ? NavigationVerdict::kStay : NavigationVerdict::kCancel;
+  if (scheme == "javascript") {
+    std::string pageHost = WebHostOf(page);
+    return !pageHost.empty() && pageHost == homeHost ? NavigationVerdict::kStay
+                                                     : NavigationVerdict::kCancel;
+  }
   if (!IsWeb(scheme))
     return NavigationVerdict::kCancel;
   std::string host = WebHostOf(url);
-  std::string homeHost = WebHostOf(home);
   if (!host.empty() && host == homeHost)
     return NavigationVerdict::kStay;
   return topLevel ? NavigationVerdict::kOpenOutside : NavigationVerdict::kCancel;

@@ -14,13 +14,15 @@ enum class NavigationVerdict {
   kCancel,       // cancelled, and nothing else
 };
 
-// A navigation of the browser (topLevel) or of a frame inside its page, judged against the
-// address the program itself opened (home). The browser stays on home's host (http or https,
-// any port) and on the empty page "about:blank"; no other page of the browser's own (about:,
-// res:, javascript:) is shown. Other web addresses of the whole browser open outside, those
-// of a frame are only cancelled (a page may not open windows outside by itself), and
-// anything else (file:, other schemes) is only cancelled.
-NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home, bool topLevel);
+// A navigation of the browser (topLevel) or of a frame inside its page, away from the page at
+// address page, judged against the call-log address home. The browser stays on home's host
+// (http or https, any port) and on the empty page "about:blank"; the browser itself also on
+// its own error pages (res:), and a script address (javascript:) runs only in a page on
+// home's host. Other web addresses of the whole browser open outside, those of a frame are
+// only cancelled (a page may not open windows outside by itself), and anything else (file:,
+// other schemes) is only cancelled.
+NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home, bool topLevel,
+                                  const std::string& page);
 
 // The lower-case host of an http or https address (no user part, port or brackets' contents
 // changed), or empty when the address is neither or has none.

@@ -239,11 +239,28 @@ bool BrowserView::IsTopLevel(VARIANT* window) const {
   return same;
 }
 
+std::string BrowserView::PageOf(VARIANT* window) const {
+  IDispatch* named = window && V_VT(window) == VT_DISPATCH ? V_DISPATCH(window) : nullptr;
+  IDispatch* shown = named ? named : m_browser;
+  IWebBrowser2* browser = nullptr;
+  if (!shown ||
+      FAILED(shown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser))))
+    return "";
+  BSTR location = nullptr;
+  std::string page;
+  if (SUCCEEDED(browser->get_LocationURL(&location)) && location)
+    page = Narrow(location, CP_UTF8);
+  SysFreeString(location);
+  browser->Release();
+  return page;
+}
+
 void BrowserView::BeforeNavigate(DISPPARAMS& params) {
   // (window, address, flags, target frame, post data, headers, cancel)
   const wchar_t* url = VariantText(EventArgument(params, 1));
+  VARIANT* window = EventArgument(params, 0);
   NavigationVerdict verdict =
-      JudgeNavigation(Narrow(url, CP_UTF8), m_home, IsTopLevel(EventArgument(params, 0)));
+      JudgeNavigation(Narrow(url, CP_UTF8), m_home, IsTopLevel(window), PageOf(window));
   if (verdict == NavigationVerdict::kStay)
     return;
   SetByRefBool(EventArgument(params, 6), true);
@@ -254,10 +271,12 @@ void BrowserView::BeforeNavigate(DISPPARAMS& params) {
 void BrowserView::NavigationComplete(DISPPARAMS& params) {
   // (window, address). A server's redirect raises no BeforeNavigate2: where the browser
   // landed is judged again, and a page it may not show gives way to the empty page.
-  if (!IsTopLevel(EventArgument(params, 0)))
+  VARIANT* window = EventArgument(params, 0);
+  if (!IsTopLevel(window))
     return;
   std::wstring url = VariantText(EventArgument(params, 1));
-  NavigationVerdict verdict = JudgeNavigation(Narrow(url.c_str(), CP_UTF8), m_home, true);
+  NavigationVerdict verdict =
+      JudgeNavigation(Narrow(url.c_str(), CP_UTF8), m_home, true, PageOf(window));
   if (verdict == NavigationVerdict::kStay)
     return;
   Navigate(kEmptyPage);

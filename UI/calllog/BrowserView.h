@@ -47,6 +47,8 @@ private:
   void SetPane(int index, const std::string& text);
   // Whether an event's window argument is the browser itself rather than a frame of its page.
   bool IsTopLevel(VARIANT* window) const;
+  // The address of the page an event's window shows (the browser's when it names none).
+  std::string PageOf(VARIANT* window) const;
   void BeforeNavigate(DISPPARAMS& params);
   void NavigationComplete(DISPPARAMS& params);
   void NewWindow(DISPPARAMS& params, const wchar_t* url);

@@ -121,6 +121,15 @@ protected:
     return nullptr;
   }
 
+  // A frame inside the page: another stand-in, the window of its events; the caller releases
+  // it.
+  static IUnknown* NewFrame() {
+    IUnknown* frame = nullptr;
+    EXPECT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IUnknown, reinterpret_cast<void**>(&frame))));
+    return frame;
+  }
+
   // BeforeNavigate2 from the browser itself (top) or from a frame of its page; true when
   // the view cancelled it.
   static bool BeforeNavigate(FakeBrowserLog& log, const wchar_t* url, IUnknown* window) {
@@ -324,15 +333,14 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   // A frame of the page going elsewhere, a program's path or a script: cancelled, nothing
   // opened, also just after a click.
   ASSERT_TRUE(UserClick(log.window));
-  IUnknown* other = nullptr;
-  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
   EXPECT_TRUE(BeforeNavigate(log, L"http://ads.example.net/", other));
   EXPECT_TRUE(BeforeNavigate(log, L"javascript:window.open('http://ads.example.net/')", other));
+  EXPECT_TRUE(BeforeNavigate(log, L"res://ieframe.dll/navcancl.htm", other));
   other->Release();
   EXPECT_TRUE(BeforeNavigate(log, L"file:///C:/windows/system32/calc.exe", log.self));
   EXPECT_TRUE(BeforeNavigate(log, L"javascript:location='http://www.example.org/'", log.self));
-  EXPECT_TRUE(BeforeNavigate(log, L"res://ieframe.dll/navcancl.htm", log.self));
   EXPECT_EQ(g_opened.size(), 1u);
 
   // Pop-ups: cancelled; the one whose address is told opens outside, with the click still
@@ -390,7 +398,6 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   } cases[] = {
       {DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing"},
       {DISPID_DOCUMENTCOMPLETE, L"https://calls.example.evil.net/"},
-      {DISPID_NAVIGATECOMPLETE2, L"res://ieframe.dll/navcancl.htm"},
       {DISPID_DOCUMENTCOMPLETE, L"javascript:'<h1>x</h1>'"},
       {DISPID_NAVIGATECOMPLETE2, L"file:///C:/windows/win.ini"},
   };
@@ -412,13 +419,46 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   EXPECT_EQ(g_opened[0], L"http://www.example.org/landing");
 
   // A frame of the page is judged before it navigates only.
-  IUnknown* other = nullptr;
-  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
   size_t before = log.navigations.size();
   Completed(log, DISPID_DOCUMENTCOMPLETE, L"http://ads.example.net/", other);
   other->Release();
   EXPECT_EQ(log.navigations.size(), before);
+  DestroyWindow(frame.hwnd());
+}
+
+TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
+  const size_t shown = log.navigations.size();
+
+  // The page could not be loaded: the browser shows its own error page, from start to end.
+  const wchar_t error[] =
+      L"res://ieframe.dll/dnserror.htm#http://calls.example:7878/user_calllog.php";
+  EXPECT_FALSE(BeforeNavigate(log, error, log.self));
+  log.pages[log.self] = error;
+  Completed(log, DISPID_NAVIGATECOMPLETE2, error, log.self);
+  Completed(log, DISPID_DOCUMENTCOMPLETE, error, log.self);
+  EXPECT_EQ(log.navigations.size(), shown);
+
+  // The call-log page's own script links run, also in a frame of the call-log host; those of
+  // a frame from another host do not.
+  log.pages[log.self] = L"http://calls.example:7878/user_calllog.php?accnumber=1001";
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", log.self));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
+  log.pages[other] = L"http://calls.example/calls_frame.php";
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", other));
+  log.pages[other] = L"http://ads.example.net/banner";
+  EXPECT_TRUE(BeforeNavigate(log, L"javascript:showMonth(3)", other));
+  other->Release();
+  EXPECT_EQ(log.navigations.size(), shown);
+  EXPECT_TRUE(g_opened.empty());
   DestroyWindow(frame.hwnd());
 }
 
