@@ -12,10 +12,10 @@
 
 // The call-log frame's client area: the system's web-browser control hosted in a window of
 // our own, its events to the frame's status bar. It stays on the host of the address the
-// program gave it: a page's way to another web address is cancelled (or, when it was not
-// seen coming, left for the empty page) and the address handed to the user's default
-// browser, once per user input in the browser. It watches the thread's message loop for
-// that input.
+// program gave it, or the host the service redirected that navigation to: a page's way to
+// another web address is cancelled (or, when it was not seen coming, left for the empty
+// page) and the address handed to the user's default browser, once per user input in the
+// browser. It watches the thread's message loop for that input.
 class BrowserView : public AxHostWindow, private EventHandler, private MessageFilter {
 public:
   // Hands an address to the user's default browser.
@@ -58,7 +58,9 @@ private:
   IWebBrowser2* m_browser = nullptr;
   EventSink* m_sink = nullptr;
   HWND m_statusBar = nullptr;
-  std::string m_home;  // the last address the program opened, not the empty page
+  std::string m_home;  // the call-log address: the program's last but the empty page
+  // The address the program is navigating to until the browser lands, empty when none.
+  std::wstring m_ownNavigation;
   OutsideHandOuts m_handOuts;
   MessageLoop* m_loop = nullptr;  // the loop the view watches, while it does
 };

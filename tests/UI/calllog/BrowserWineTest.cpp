@@ -428,6 +428,45 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   DestroyWindow(frame.hwnd());
 }
 
+TEST_F(Browser, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+  frame.ShowUrl("http://calls.example/user_calllog.php?accnumber=1001");
+  const size_t shown = log.navigations.size();
+
+  // The service sends the bare name to its www host's https: that page shows, and its host
+  // is the call log's.
+  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/user_calllog.php?accnumber=1001",
+                              log.self));
+  const wchar_t settled[] = L"https://www.calls.example/user_calllog.php?accnumber=1001";
+  Completed(log, DISPID_NAVIGATECOMPLETE2, settled, log.self);
+  Completed(log, DISPID_DOCUMENTCOMPLETE, settled, log.self);
+  EXPECT_EQ(log.navigations.size(), shown);
+  EXPECT_FALSE(BeforeNavigate(log, L"https://www.calls.example/details.php?month=3", log.self));
+  log.pages[log.self] = settled;
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", log.self));
+
+  // Other hosts still go outside only after a click, and the page's own landing elsewhere
+  // gives way to the empty page.
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
+  ASSERT_EQ(log.navigations.size(), shown + 1);
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+
+  // Opened again, and the page's own navigation begins before the program's has landed:
+  // where that one is redirected is not followed.
+  frame.ShowUrl("http://calls.example/user_calllog.php?accnumber=1001");
+  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/out.php?to=offer", log.self));
+  Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
+  ASSERT_EQ(log.navigations.size(), shown + 3);
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+  EXPECT_TRUE(g_opened.empty());
+  DestroyWindow(frame.hwnd());
+}
+
 TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
