@@ -90,12 +90,14 @@ NavigationVerdict JudgeNavigation(const std::string& url, const std::string& hom
   return topLevel ? NavigationVerdict::kOpenOutside : NavigationVerdict::kCancel;
 }
 
-void NoteUserInput(OutsideHandOuts& handOuts) {
+void NoteUserInput(OutsideHandOuts& handOuts, uint32_t now) {
   handOuts.userInput = true;
+  handOuts.inputTime = now;
 }
 
-bool TakeHandOut(OutsideHandOuts& handOuts) {
-  bool allowed = handOuts.userInput;
+bool TakeHandOut(OutsideHandOuts& handOuts, uint32_t now) {
+  // Unsigned difference: right across the tick count's wrap.
+  bool allowed = handOuts.userInput && now - handOuts.inputTime <= kHandOutLifetime;
   handOuts.userInput = false;
   return allowed;
 }

@@ -28,12 +28,19 @@ NavigationVerdict JudgeNavigation(const std::string& url, const std::string& hom
 // changed), or empty when the address is neither or has none.
 std::string WebHostOf(const std::string& url);
 
+// How long after a user's input one address may still go outside, in milliseconds: long
+// enough for a clicked link that its server redirects elsewhere to land, too short for a
+// page's script to keep a click for later.
+constexpr uint32_t kHandOutLifetime = 5000;
+
 // Addresses handed to the user's default browser: at most one per user input (a click or a
-// key) that reached the browser's windows since the last one, so that a page's script cannot
-// open windows outside by itself.
+// key) that reached the browser's windows since the last one, and only within
+// kHandOutLifetime of that input, so that a page's script cannot open windows outside by
+// itself. Times are the system's millisecond tick count, which wraps.
 struct OutsideHandOuts {
   bool userInput = false;
+  uint32_t inputTime = 0;
 };
-void NoteUserInput(OutsideHandOuts& handOuts);
+void NoteUserInput(OutsideHandOuts& handOuts, uint32_t now);
 // True when an address may go outside now; it uses up the input that allowed it.
-bool TakeHandOut(OutsideHandOuts& handOuts);
+bool TakeHandOut(OutsideHandOuts& handOuts, uint32_t now);

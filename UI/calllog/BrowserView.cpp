@@ -223,7 +223,7 @@ void BrowserView::OnEvent(DISPID id, DISPPARAMS& params) {
 bool BrowserView::PreTranslateMessage(MSG* msg) {
   if (m_hwnd && IsUserInput(msg->message) &&
       (msg->hwnd == m_hwnd || IsChild(m_hwnd, msg->hwnd)))
-    NoteUserInput(m_handOuts);
+    NoteUserInput(m_handOuts, m_clock());
   return false;
 }
 
@@ -304,6 +304,6 @@ void BrowserView::NewWindow(DISPPARAMS& params, const wchar_t* url) {
 }
 
 void BrowserView::HandOutside(const wchar_t* url) {
-  if (TakeHandOut(m_handOuts))
+  if (TakeHandOut(m_handOuts, m_clock()))
     m_opener(url);
 }

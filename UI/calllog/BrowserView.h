@@ -20,7 +20,10 @@ class BrowserView : public AxHostWindow, private EventHandler, private MessageFi
 public:
   // Hands an address to the user's default browser.
   using Opener = void (*)(const wchar_t* url);
-  explicit BrowserView(Opener opener = &OpenInDefaultBrowser) : m_opener(opener) {}
+  // The millisecond tick count the user's input is timed by.
+  using Clock = DWORD(WINAPI*)();
+  explicit BrowserView(Opener opener = &OpenInDefaultBrowser, Clock clock = &GetTickCount)
+      : m_opener(opener), m_clock(clock) {}
   ~BrowserView() override;
 
   // The child window with the browser showing an empty page; its events go to the panes of
@@ -55,6 +58,7 @@ private:
   void HandOutside(const wchar_t* url);
 
   Opener m_opener;
+  Clock m_clock;
   IWebBrowser2* m_browser = nullptr;
   EventSink* m_sink = nullptr;
   HWND m_statusBar = nullptr;

@@ -76,12 +76,16 @@ TEST(NavigationTest, WithoutAnAddressOfItsOwnOnlyTheEmptyPageStays) {
             NavigationVerdict::kCancel);
 }
 
-TEST(NavigationTest, OneAddressGoesOutsidePerUserInput) {
+TEST(NavigationTest, OneAddressGoesOutsidePerRecentUserInput) {
   // 'i': a user's click or key reached the browser; 'h': an address asks to go outside,
-  // answered 'o' (handed out) or '-' (only cancelled).
+  // answered 'o' (handed out) or '-' (only cancelled). The steps are gap milliseconds apart
+  // on the tick count, from start.
+  constexpr uint32_t kLife = kHandOutLifetime;
   struct Case {
     const char* steps;
     const char* answers;
+    uint32_t gap = 0;
+    uint32_t start = 0;
   } cases[] = {
       {"h", "-"},          // a page on its own
       {"hhh", "---"},
@@ -91,17 +95,23 @@ TEST(NavigationTest, OneAddressGoesOutsidePerUserInput) {
       {"iihh", "o-"},
       {"ihih", "oo"},
       {"hih", "-o"},
+      {"ih", "o", kLife},
+      {"ih", "-", kLife + 1},           // a click left unused lapses
+      {"iih", "o", kLife / 2 + 1},      // timed from the latest input
+      {"ih", "o", 0x200, 0xFFFFFF00u},  // across the tick count's wrap
+      {"ih", "-", kLife + 1, 0xFFFFFF00u},
   };
   for (const Case& c : cases) {
     OutsideHandOuts handOuts;
     std::string answers;
-    for (const char* step = c.steps; *step; ++step) {
+    uint32_t now = c.start;
+    for (const char* step = c.steps; *step; ++step, now += c.gap) {
       if (*step == 'i')
-        NoteUserInput(handOuts);
+        NoteUserInput(handOuts, now);
       else
-        answers += TakeHandOut(handOuts) ? 'o' : '-';
+        answers += TakeHandOut(handOuts, now) ? 'o' : '-';
     }
-    EXPECT_EQ(answers, c.answers) << c.steps;
+    EXPECT_EQ(answers, c.answers) << c.steps << " every " << c.gap << " ms from " << c.start;
   }
 }
 

@@ -30,6 +30,13 @@ void RecordOpened(const wchar_t* url) {
 // The thread's loop, as the program's: the view watches it for the user's input.
 MessageLoop g_loop;
 
+// The tick count the frames time the user's input by: it stands still unless a test moves
+// it, so a slow machine lets no click lapse.
+DWORD g_now;
+DWORD WINAPI Now() {
+  return g_now;
+}
+
 void Pump() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -105,6 +112,7 @@ protected:
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     g_opened.clear();
+    g_now = 1000;
     g_AppModule.AddMessageLoop(&g_loop);
   }
   void TearDown() override {
@@ -165,7 +173,7 @@ TEST_F(Browser, FrameHostsTheControlInPlaceWithThreePanesAndAnEmptyPage) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
   ASSERT_TRUE(fake.Registered());
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   EXPECT_EQ(frame.Created(), frame.hwnd());
   HWND bar = StatusBar(frame.hwnd());
@@ -224,7 +232,7 @@ TEST_F(Browser, ShowUrlCentresOnTheOwnerAndNavigatesWithItsArguments) {
   FakeBrowserRegistration fake(&log);
   HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 80, 300, 200,
                                nullptr, nullptr, nullptr, nullptr);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(owner), nullptr);
   SetWindowPos(frame.hwnd(), nullptr, 0, 0, 400, 300, SWP_NOZORDER);
   ASSERT_TRUE(SUCCEEDED(frame.ShowUrl("http://calls.example/log.php?accnumber=1001")));
@@ -274,7 +282,7 @@ TEST_F(Browser, ViewNavigatesWithPostDataOnlyWhenGivenALength) {
 TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   HWND bar = StatusBar(frame.hwnd());
 
@@ -310,7 +318,7 @@ TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
 TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
@@ -372,10 +380,32 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   DestroyWindow(frame.hwnd());
 }
 
+TEST_F(Browser, AClickLeftUnusedLapses) {
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake(&log);
+  BrowserFrame frame(&RecordOpened, &Now);
+  ASSERT_NE(frame.Create(nullptr), nullptr);
+  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
+
+  // A page's script going elsewhere long after the user's click: cancelled, nothing opened.
+  ASSERT_TRUE(UserClick(log.window));
+  g_now += kHandOutLifetime + 1;
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  EXPECT_TRUE(g_opened.empty());
+  // Within the time after a click, the address goes outside.
+  ASSERT_TRUE(UserClick(log.window));
+  g_now += kHandOutLifetime;
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], L"http://www.example.org/offer");
+  DestroyWindow(frame.hwnd());
+}
+
 TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
@@ -431,7 +461,7 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
 TEST_F(Browser, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   frame.ShowUrl("http://calls.example/user_calllog.php?accnumber=1001");
@@ -470,7 +500,7 @@ TEST_F(Browser, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
 TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
   frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
@@ -503,7 +533,7 @@ TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
 
 // Wine's own control without an HTML engine: what it gives of the hosting and navigation.
 TEST_F(Browser, WinesControlIsHostedAndItsNavigationsAreJudged) {
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   HWND view = View(frame.hwnd());
   ASSERT_NE(view, nullptr);
