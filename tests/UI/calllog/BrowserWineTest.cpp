@@ -27,6 +27,10 @@ void RecordOpened(const wchar_t* url) {
   g_opened.push_back(url);
 }
 
+// The address the dialer opens in the call-log tests, in either width.
+constexpr char kCallLog[] = "http://calls.example:7878/user_calllog.php?accnumber=1001";
+constexpr wchar_t kCallLogW[] = L"http://calls.example:7878/user_calllog.php?accnumber=1001";
+
 // The thread's loop, as the program's: the view watches it for the user's input.
 MessageLoop g_loop;
 
@@ -107,18 +111,22 @@ VARIANT Window(IUnknown* window) {
 
 class Browser : public ::testing::Test {
 protected:
+  // COM from before a fixture's members to after them: they register and make controls.
+  Browser() : m_com(CoInitialize(nullptr)) {}
+  ~Browser() override {
+    if (SUCCEEDED(m_com))
+      CoUninitialize();
+  }
+
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_TRUE(SUCCEEDED(m_com));
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     g_opened.clear();
     g_now = 1000;
     g_AppModule.AddMessageLoop(&g_loop);
   }
-  void TearDown() override {
-    g_AppModule.RemoveMessageLoop();
-    CoUninitialize();
-  }
+  void TearDown() override { g_AppModule.RemoveMessageLoop(); }
 
   // The status bar: the frame's only child besides the view.
   static HWND StatusBar(HWND frame) { return GetDlgItem(frame, 59393); }
@@ -167,6 +175,31 @@ protected:
       V_DISPATCH(&args[0])->Release();
     SysFreeString(address);
   }
+
+private:
+  HRESULT m_com;
+};
+
+// The frame over a stand-in, shown (without taking the foreground) and sent to the call log.
+class CallLogPage : public Browser {
+protected:
+  void SetUp() override {
+    Browser::SetUp();
+    ASSERT_TRUE(fake.Registered());
+    ASSERT_NE(frame.Create(nullptr), nullptr);
+    ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+    frame.ShowUrl(kCallLog);
+    shown = log.navigations.size();
+  }
+  void TearDown() override {
+    DestroyWindow(frame.hwnd());
+    Browser::TearDown();
+  }
+
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake{&log};
+  BrowserFrame frame{&RecordOpened, &Now};
+  size_t shown = 0;  // the stand-in's navigations so far
 };
 
 TEST_F(Browser, FrameHostsTheControlInPlaceWithThreePanesAndAnEmptyPage) {
@@ -315,16 +348,8 @@ TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
   DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened, &Now);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-
-  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
-                              log.self));
+TEST_F(CallLogPage, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
+  EXPECT_FALSE(BeforeNavigate(log, kCallLogW, log.self));
   EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/other.php", log.self));
   EXPECT_TRUE(g_opened.empty());
 
@@ -377,17 +402,9 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   EXPECT_EQ(g_opened.size(), 2u);
   SysFreeString(referrer);
   SysFreeString(popup);
-  DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, AClickLeftUnusedLapses) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened, &Now);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-
+TEST_F(CallLogPage, AClickLeftUnusedLapses) {
   // A page's script going elsewhere long after the user's click: cancelled, nothing opened.
   ASSERT_TRUE(UserClick(log.window));
   g_now += kHandOutLifetime + 1;
@@ -399,22 +416,12 @@ TEST_F(Browser, AClickLeftUnusedLapses) {
   EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
   ASSERT_EQ(g_opened.size(), 1u);
   EXPECT_EQ(g_opened[0], L"http://www.example.org/offer");
-  DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened, &Now);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-  const size_t shown = log.navigations.size();
-
+TEST_F(CallLogPage, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   // The call-log page, its host and the empty page stay, in either event.
   for (DISPID event : {DISPID_NAVIGATECOMPLETE2, DISPID_DOCUMENTCOMPLETE}) {
-    Completed(log, event, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
-              log.self);
+    Completed(log, event, kCallLogW, log.self);
     Completed(log, event, L"http://calls.example/other.php", log.self);
     Completed(log, event, L"about:blank", log.self);
   }
@@ -455,22 +462,12 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   Completed(log, DISPID_DOCUMENTCOMPLETE, L"http://ads.example.net/", other);
   other->Release();
   EXPECT_EQ(log.navigations.size(), before);
-  DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened, &Now);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example/user_calllog.php?accnumber=1001");
-  const size_t shown = log.navigations.size();
-
-  // The service sends the bare name to its www host's https: that page shows, and its host
-  // is the call log's.
-  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/user_calllog.php?accnumber=1001",
-                              log.self));
+TEST_F(CallLogPage, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
+  // The service sends the dialer's address to its www host's https: that page shows, and its
+  // host is the call log's.
+  EXPECT_FALSE(BeforeNavigate(log, kCallLogW, log.self));
   const wchar_t settled[] = L"https://www.calls.example/user_calllog.php?accnumber=1001";
   Completed(log, DISPID_NAVIGATECOMPLETE2, settled, log.self);
   Completed(log, DISPID_DOCUMENTCOMPLETE, settled, log.self);
@@ -488,24 +485,15 @@ TEST_F(Browser, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
 
   // Opened again, and the page's own navigation begins before the program's has landed:
   // where that one is redirected is not followed.
-  frame.ShowUrl("http://calls.example/user_calllog.php?accnumber=1001");
+  frame.ShowUrl(kCallLog);
   EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/out.php?to=offer", log.self));
   Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
   ASSERT_EQ(log.navigations.size(), shown + 3);
   EXPECT_EQ(log.navigations.back().url, L"about:blank");
   EXPECT_TRUE(g_opened.empty());
-  DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened, &Now);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-  const size_t shown = log.navigations.size();
-
+TEST_F(CallLogPage, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
   // The page could not be loaded: the browser shows its own error page, from start to end.
   const wchar_t error[] =
       L"res://ieframe.dll/dnserror.htm#http://calls.example:7878/user_calllog.php";
@@ -517,7 +505,7 @@ TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
 
   // The call-log page's own script links run, also in a frame of the call-log host; those of
   // a frame from another host do not.
-  log.pages[log.self] = L"http://calls.example:7878/user_calllog.php?accnumber=1001";
+  log.pages[log.self] = kCallLogW;
   EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", log.self));
   IUnknown* other = NewFrame();
   ASSERT_NE(other, nullptr);
@@ -528,7 +516,6 @@ TEST_F(Browser, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
   other->Release();
   EXPECT_EQ(log.navigations.size(), shown);
   EXPECT_TRUE(g_opened.empty());
-  DestroyWindow(frame.hwnd());
 }
 
 // Wine's own control without an HTML engine: what it gives of the hosting and navigation.
