@@ -12,7 +12,7 @@
 class BrowserFrame : public MappedWindow {
 public:
   BrowserFrame() = default;
-  explicit BrowserFrame(BrowserView::Opener opener) : m_view(opener) {}
+  BrowserFrame(BrowserView::Opener opener, BrowserView::Clock clock) : m_view(opener, clock) {}
 
   HWND Create(HWND parent);
   // The frame's window once made, none before: the owner makes it only once.

@@ -70,25 +70,34 @@ std::string WebHostOf(const std::string& url) {
 }
 
 NavigationVerdict JudgeNavigation(const std::string& url, const std::string& home,
-                                  bool topLevel) {
+                                  bool topLevel, const std::string& page) {
   if (IsEmptyPage(url))
     return NavigationVerdict::kStay;
   std::string scheme = SchemeOf(url);
+  std::string homeHost = WebHostOf(home);
+  if (scheme == "res")
+    return topLevel ? NavigationVerdict::kStay : NavigationVerdict::kCancel;
+  if (scheme == "javascript") {
+    std::string pageHost = WebHostOf(page);
+    return !pageHost.empty() && pageHost == homeHost ? NavigationVerdict::kStay
+                                                     : NavigationVerdict::kCancel;
+  }
   if (!IsWeb(scheme))
     return NavigationVerdict::kCancel;
   std::string host = WebHostOf(url);
-  std::string homeHost = WebHostOf(home);
   if (!host.empty() && host == homeHost)
     return NavigationVerdict::kStay;
   return topLevel ? NavigationVerdict::kOpenOutside : NavigationVerdict::kCancel;
 }
 
-void NoteUserInput(OutsideHandOuts& handOuts) {
+void NoteUserInput(OutsideHandOuts& handOuts, uint32_t now) {
   handOuts.userInput = true;
+  handOuts.inputTime = now;
 }
 
-bool TakeHandOut(OutsideHandOuts& handOuts) {
-  bool allowed = handOuts.userInput;
+bool TakeHandOut(OutsideHandOuts& handOuts, uint32_t now) {
+  // Unsigned difference: right across the tick count's wrap.
+  bool allowed = handOuts.userInput && now - handOuts.inputTime <= kHandOutLifetime;
   handOuts.userInput = false;
   return allowed;
 }

@@ -164,8 +164,11 @@ HRESULT BrowserView::Navigate(const char* url, DWORD flags, const char* targetFr
   V_I4(&flagsArg) = static_cast<LONG>(flags);
   SetText(target, targetFrame ? targetFrame : "");
   SetText(headerArg, headers ? headers : "");
-  if (url && std::string(url) != kEmptyPage)
+  m_ownNavigation.clear();
+  if (url && std::string(url) != kEmptyPage) {
     m_home = url;
+    m_ownNavigation = VariantText(&address);
+  }
   HRESULT hr = m_browser->Navigate(V_BSTR(&address), &flagsArg, &target, &post, &headerArg);
   VariantClear(&address);
   VariantClear(&target);
@@ -220,7 +223,7 @@ void BrowserView::OnEvent(DISPID id, DISPPARAMS& params) {
 bool BrowserView::PreTranslateMessage(MSG* msg) {
   if (m_hwnd && IsUserInput(msg->message) &&
       (msg->hwnd == m_hwnd || IsChild(m_hwnd, msg->hwnd)))
-    NoteUserInput(m_handOuts);
+    NoteUserInput(m_handOuts, m_clock());
   return false;
 }
 
@@ -239,11 +242,31 @@ bool BrowserView::IsTopLevel(VARIANT* window) const {
   return same;
 }
 
+std::string BrowserView::PageOf(VARIANT* window) const {
+  IDispatch* named = window && V_VT(window) == VT_DISPATCH ? V_DISPATCH(window) : nullptr;
+  IDispatch* shown = named ? named : m_browser;
+  IWebBrowser2* browser = nullptr;
+  if (!shown ||
+      FAILED(shown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser))))
+    return "";
+  BSTR location = nullptr;
+  std::string page;
+  if (SUCCEEDED(browser->get_LocationURL(&location)) && location)
+    page = Narrow(location, CP_UTF8);
+  SysFreeString(location);
+  browser->Release();
+  return page;
+}
+
 void BrowserView::BeforeNavigate(DISPPARAMS& params) {
   // (window, address, flags, target frame, post data, headers, cancel)
   const wchar_t* url = VariantText(EventArgument(params, 1));
+  VARIANT* window = EventArgument(params, 0);
+  bool topLevel = IsTopLevel(window);
+  if (topLevel && m_ownNavigation != url)
+    m_ownNavigation.clear();  // another navigation takes the program's place
   NavigationVerdict verdict =
-      JudgeNavigation(Narrow(url, CP_UTF8), m_home, IsTopLevel(EventArgument(params, 0)));
+      JudgeNavigation(Narrow(url, CP_UTF8), m_home, topLevel, PageOf(window));
   if (verdict == NavigationVerdict::kStay)
     return;
   SetByRefBool(EventArgument(params, 6), true);
@@ -253,11 +276,20 @@ void BrowserView::BeforeNavigate(DISPPARAMS& params) {
 
 void BrowserView::NavigationComplete(DISPPARAMS& params) {
   // (window, address). A server's redirect raises no BeforeNavigate2: where the browser
-  // landed is judged again, and a page it may not show gives way to the empty page.
-  if (!IsTopLevel(EventArgument(params, 0)))
+  // landed is judged again, and a page it may not show gives way to the empty page. The
+  // program's own navigation goes where the service sent it, and that host is the call
+  // log's from then on.
+  VARIANT* window = EventArgument(params, 0);
+  if (!IsTopLevel(window))
     return;
   std::wstring url = VariantText(EventArgument(params, 1));
-  NavigationVerdict verdict = JudgeNavigation(Narrow(url.c_str(), CP_UTF8), m_home, true);
+  std::string landed = Narrow(url.c_str(), CP_UTF8);
+  if (!m_ownNavigation.empty()) {
+    m_ownNavigation.clear();
+    if (!WebHostOf(landed).empty())
+      m_home = landed;
+  }
+  NavigationVerdict verdict = JudgeNavigation(landed, m_home, true, PageOf(window));
   if (verdict == NavigationVerdict::kStay)
     return;
   Navigate(kEmptyPage);
@@ -272,6 +304,6 @@ void BrowserView::NewWindow(DISPPARAMS& params, const wchar_t* url) {
 }
 
 void BrowserView::HandOutside(const wchar_t* url) {
-  if (TakeHandOut(m_handOuts))
+  if (TakeHandOut(m_handOuts, m_clock()))
     m_opener(url);
 }

@@ -27,8 +27,19 @@ void RecordOpened(const wchar_t* url) {
   g_opened.push_back(url);
 }
 
+// The address the dialer opens in the call-log tests, in either width.
+constexpr char kCallLog[] = "http://calls.example:7878/user_calllog.php?accnumber=1001";
+constexpr wchar_t kCallLogW[] = L"http://calls.example:7878/user_calllog.php?accnumber=1001";
+
 // The thread's loop, as the program's: the view watches it for the user's input.
 MessageLoop g_loop;
+
+// The tick count the frames time the user's input by: it stands still unless a test moves
+// it, so a slow machine lets no click lapse.
+DWORD g_now;
+DWORD WINAPI Now() {
+  return g_now;
+}
 
 void Pump() {
   MSG msg;
@@ -100,17 +111,22 @@ VARIANT Window(IUnknown* window) {
 
 class Browser : public ::testing::Test {
 protected:
+  // COM from before a fixture's members to after them: they register and make controls.
+  Browser() : m_com(CoInitialize(nullptr)) {}
+  ~Browser() override {
+    if (SUCCEEDED(m_com))
+      CoUninitialize();
+  }
+
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_TRUE(SUCCEEDED(m_com));
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     g_opened.clear();
+    g_now = 1000;
     g_AppModule.AddMessageLoop(&g_loop);
   }
-  void TearDown() override {
-    g_AppModule.RemoveMessageLoop();
-    CoUninitialize();
-  }
+  void TearDown() override { g_AppModule.RemoveMessageLoop(); }
 
   // The status bar: the frame's only child besides the view.
   static HWND StatusBar(HWND frame) { return GetDlgItem(frame, 59393); }
@@ -119,6 +135,15 @@ protected:
       if (c != StatusBar(frame))
         return c;
     return nullptr;
+  }
+
+  // A frame inside the page: another stand-in, the window of its events; the caller releases
+  // it.
+  static IUnknown* NewFrame() {
+    IUnknown* frame = nullptr;
+    EXPECT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IUnknown, reinterpret_cast<void**>(&frame))));
+    return frame;
   }
 
   // BeforeNavigate2 from the browser itself (top) or from a frame of its page; true when
@@ -150,13 +175,38 @@ protected:
       V_DISPATCH(&args[0])->Release();
     SysFreeString(address);
   }
+
+private:
+  HRESULT m_com;
+};
+
+// The frame over a stand-in, shown (without taking the foreground) and sent to the call log.
+class CallLogPage : public Browser {
+protected:
+  void SetUp() override {
+    Browser::SetUp();
+    ASSERT_TRUE(fake.Registered());
+    ASSERT_NE(frame.Create(nullptr), nullptr);
+    ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
+    frame.ShowUrl(kCallLog);
+    shown = log.navigations.size();
+  }
+  void TearDown() override {
+    DestroyWindow(frame.hwnd());
+    Browser::TearDown();
+  }
+
+  FakeBrowserLog log;
+  FakeBrowserRegistration fake{&log};
+  BrowserFrame frame{&RecordOpened, &Now};
+  size_t shown = 0;  // the stand-in's navigations so far
 };
 
 TEST_F(Browser, FrameHostsTheControlInPlaceWithThreePanesAndAnEmptyPage) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
   ASSERT_TRUE(fake.Registered());
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   EXPECT_EQ(frame.Created(), frame.hwnd());
   HWND bar = StatusBar(frame.hwnd());
@@ -215,7 +265,7 @@ TEST_F(Browser, ShowUrlCentresOnTheOwnerAndNavigatesWithItsArguments) {
   FakeBrowserRegistration fake(&log);
   HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 80, 300, 200,
                                nullptr, nullptr, nullptr, nullptr);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(owner), nullptr);
   SetWindowPos(frame.hwnd(), nullptr, 0, 0, 400, 300, SWP_NOZORDER);
   ASSERT_TRUE(SUCCEEDED(frame.ShowUrl("http://calls.example/log.php?accnumber=1001")));
@@ -265,7 +315,7 @@ TEST_F(Browser, ViewNavigatesWithPostDataOnlyWhenGivenALength) {
 TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
   FakeBrowserLog log;
   FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   HWND bar = StatusBar(frame.hwnd());
 
@@ -298,16 +348,8 @@ TEST_F(Browser, EventsWriteTheStatusAndProgressPanes) {
   DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-
-  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
-                              log.self));
+TEST_F(CallLogPage, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
+  EXPECT_FALSE(BeforeNavigate(log, kCallLogW, log.self));
   EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/other.php", log.self));
   EXPECT_TRUE(g_opened.empty());
 
@@ -324,15 +366,14 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   // A frame of the page going elsewhere, a program's path or a script: cancelled, nothing
   // opened, also just after a click.
   ASSERT_TRUE(UserClick(log.window));
-  IUnknown* other = nullptr;
-  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
   EXPECT_TRUE(BeforeNavigate(log, L"http://ads.example.net/", other));
   EXPECT_TRUE(BeforeNavigate(log, L"javascript:window.open('http://ads.example.net/')", other));
+  EXPECT_TRUE(BeforeNavigate(log, L"res://ieframe.dll/navcancl.htm", other));
   other->Release();
   EXPECT_TRUE(BeforeNavigate(log, L"file:///C:/windows/system32/calc.exe", log.self));
   EXPECT_TRUE(BeforeNavigate(log, L"javascript:location='http://www.example.org/'", log.self));
-  EXPECT_TRUE(BeforeNavigate(log, L"res://ieframe.dll/navcancl.htm", log.self));
   EXPECT_EQ(g_opened.size(), 1u);
 
   // Pop-ups: cancelled; the one whose address is told opens outside, with the click still
@@ -361,22 +402,26 @@ TEST_F(Browser, ForeignAddressesAreCancelledAndOneOpensOutsidePerUserClick) {
   EXPECT_EQ(g_opened.size(), 2u);
   SysFreeString(referrer);
   SysFreeString(popup);
-  DestroyWindow(frame.hwnd());
 }
 
-TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
-  FakeBrowserLog log;
-  FakeBrowserRegistration fake(&log);
-  BrowserFrame frame(&RecordOpened);
-  ASSERT_NE(frame.Create(nullptr), nullptr);
-  ShowWindow(frame.hwnd(), SW_SHOWNOACTIVATE);
-  frame.ShowUrl("http://calls.example:7878/user_calllog.php?accnumber=1001");
-  const size_t shown = log.navigations.size();
+TEST_F(CallLogPage, AClickLeftUnusedLapses) {
+  // A page's script going elsewhere long after the user's click: cancelled, nothing opened.
+  ASSERT_TRUE(UserClick(log.window));
+  g_now += kHandOutLifetime + 1;
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  EXPECT_TRUE(g_opened.empty());
+  // Within the time after a click, the address goes outside.
+  ASSERT_TRUE(UserClick(log.window));
+  g_now += kHandOutLifetime;
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], L"http://www.example.org/offer");
+}
 
+TEST_F(CallLogPage, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   // The call-log page, its host and the empty page stay, in either event.
   for (DISPID event : {DISPID_NAVIGATECOMPLETE2, DISPID_DOCUMENTCOMPLETE}) {
-    Completed(log, event, L"http://calls.example:7878/user_calllog.php?accnumber=1001",
-              log.self);
+    Completed(log, event, kCallLogW, log.self);
     Completed(log, event, L"http://calls.example/other.php", log.self);
     Completed(log, event, L"about:blank", log.self);
   }
@@ -390,7 +435,6 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   } cases[] = {
       {DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing"},
       {DISPID_DOCUMENTCOMPLETE, L"https://calls.example.evil.net/"},
-      {DISPID_NAVIGATECOMPLETE2, L"res://ieframe.dll/navcancl.htm"},
       {DISPID_DOCUMENTCOMPLETE, L"javascript:'<h1>x</h1>'"},
       {DISPID_NAVIGATECOMPLETE2, L"file:///C:/windows/win.ini"},
   };
@@ -412,19 +456,71 @@ TEST_F(Browser, ACompletedNavigationOffTheCallLogHostGivesWayToTheEmptyPage) {
   EXPECT_EQ(g_opened[0], L"http://www.example.org/landing");
 
   // A frame of the page is judged before it navigates only.
-  IUnknown* other = nullptr;
-  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IUnknown, reinterpret_cast<void**>(&other))));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
   size_t before = log.navigations.size();
   Completed(log, DISPID_DOCUMENTCOMPLETE, L"http://ads.example.net/", other);
   other->Release();
   EXPECT_EQ(log.navigations.size(), before);
-  DestroyWindow(frame.hwnd());
+}
+
+TEST_F(CallLogPage, TheServicesRedirectOfTheProgramsOwnNavigationIsShown) {
+  // The service sends the dialer's address to its www host's https: that page shows, and its
+  // host is the call log's.
+  EXPECT_FALSE(BeforeNavigate(log, kCallLogW, log.self));
+  const wchar_t settled[] = L"https://www.calls.example/user_calllog.php?accnumber=1001";
+  Completed(log, DISPID_NAVIGATECOMPLETE2, settled, log.self);
+  Completed(log, DISPID_DOCUMENTCOMPLETE, settled, log.self);
+  EXPECT_EQ(log.navigations.size(), shown);
+  EXPECT_FALSE(BeforeNavigate(log, L"https://www.calls.example/details.php?month=3", log.self));
+  log.pages[log.self] = settled;
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", log.self));
+
+  // Other hosts still go outside only after a click, and the page's own landing elsewhere
+  // gives way to the empty page.
+  EXPECT_TRUE(BeforeNavigate(log, L"http://www.example.org/offer", log.self));
+  Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
+  ASSERT_EQ(log.navigations.size(), shown + 1);
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+
+  // Opened again, and the page's own navigation begins before the program's has landed:
+  // where that one is redirected is not followed.
+  frame.ShowUrl(kCallLog);
+  EXPECT_FALSE(BeforeNavigate(log, L"http://calls.example/out.php?to=offer", log.self));
+  Completed(log, DISPID_NAVIGATECOMPLETE2, L"http://www.example.org/landing", log.self);
+  ASSERT_EQ(log.navigations.size(), shown + 3);
+  EXPECT_EQ(log.navigations.back().url, L"about:blank");
+  EXPECT_TRUE(g_opened.empty());
+}
+
+TEST_F(CallLogPage, ErrorPagesAndTheCallLogPagesOwnScriptsStay) {
+  // The page could not be loaded: the browser shows its own error page, from start to end.
+  const wchar_t error[] =
+      L"res://ieframe.dll/dnserror.htm#http://calls.example:7878/user_calllog.php";
+  EXPECT_FALSE(BeforeNavigate(log, error, log.self));
+  log.pages[log.self] = error;
+  Completed(log, DISPID_NAVIGATECOMPLETE2, error, log.self);
+  Completed(log, DISPID_DOCUMENTCOMPLETE, error, log.self);
+  EXPECT_EQ(log.navigations.size(), shown);
+
+  // The call-log page's own script links run, also in a frame of the call-log host; those of
+  // a frame from another host do not.
+  log.pages[log.self] = kCallLogW;
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", log.self));
+  IUnknown* other = NewFrame();
+  ASSERT_NE(other, nullptr);
+  log.pages[other] = L"http://calls.example/calls_frame.php";
+  EXPECT_FALSE(BeforeNavigate(log, L"javascript:showMonth(3)", other));
+  log.pages[other] = L"http://ads.example.net/banner";
+  EXPECT_TRUE(BeforeNavigate(log, L"javascript:showMonth(3)", other));
+  other->Release();
+  EXPECT_EQ(log.navigations.size(), shown);
+  EXPECT_TRUE(g_opened.empty());
 }
 
 // Wine's own control without an HTML engine: what it gives of the hosting and navigation.
 TEST_F(Browser, WinesControlIsHostedAndItsNavigationsAreJudged) {
-  BrowserFrame frame(&RecordOpened);
+  BrowserFrame frame(&RecordOpened, &Now);
   ASSERT_NE(frame.Create(nullptr), nullptr);
   HWND view = View(frame.hwnd());
   ASSERT_NE(view, nullptr);

@@ -193,7 +193,11 @@ public:
   FAKE_UNUSED(get_Left, LONG*) FAKE_UNUSED(put_Left, LONG) FAKE_UNUSED(get_Top, LONG*)
   FAKE_UNUSED(put_Top, LONG) FAKE_UNUSED(get_Width, LONG*) FAKE_UNUSED(put_Width, LONG)
   FAKE_UNUSED(get_Height, LONG*) FAKE_UNUSED(put_Height, LONG)
-  FAKE_UNUSED(get_LocationName, BSTR*) FAKE_UNUSED(get_LocationURL, BSTR*)
+  FAKE_UNUSED(get_LocationName, BSTR*)
+  STDMETHODIMP get_LocationURL(BSTR* url) override {
+    *url = SysAllocString(m_log->pages[static_cast<IOleObject*>(this)].c_str());
+    return S_OK;
+  }
   FAKE_UNUSED(get_Busy, VARIANT_BOOL*) FAKE_UNUSED(ClientToWindow, int*, int*)
   FAKE_UNUSED(PutProperty, BSTR, VARIANT) FAKE_UNUSED(GetProperty, BSTR, VARIANT*)
   FAKE_UNUSED(get_Name, BSTR*) FAKE_UNUSED(get_HWND, SHANDLE_PTR*)

@@ -6,6 +6,7 @@
 #include <exdisp.h>
 #include <ole2.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct FakeBrowserLog {
   bool destroyed = false;
   IDispatch* sink = nullptr;   // while advised
   IUnknown* self = nullptr;    // the fake's identity, the top-level window of its events
+  // The page each fake shows (its LocationURL), by its identity; none shows "".
+  std::map<IUnknown*, std::wstring> pages;
 };
 
 // Registers the fake's class factory for CLSID_WebBrowser in this process (REGCLS_MULTIPLEUSE)
