@@ -206,7 +206,6 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
     ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
 
   SetWindowRegionFromBitmap(g_hMainWnd, IDB_MAIN_SHAPE, true, kShapeKey);
-  g_pBuddyTree = &m_buddyTree;
 
   m_nStartMicLevel = static_cast<int>(g_pVoiceEngine->VE_GetMicVolume());
   m_nStartSpeakerVolume = static_cast<int>(g_pVoiceEngine->VE_GetSpeakerVolume());
