@@ -29,23 +29,7 @@ struct QueuedEvent {
 
 // Before a window is attached there is nothing to show: the events wait, and what runs
 // meanwhile still changes the call state and reaches the engine, without its window steps.
-class NoView final : public CallView {
-  void SetStatusText(const char*) override {}
-  void EnableCallButton(bool) override {}
-  void SetClearButtonLook(ClearLook) override {}
-  void ShowNumber(const char*) override {}
-  void StartCallTimer() override {}
-  void StopCallTimer() override {}
-  void StartRing() override {}
-  void StopRing() override {}
-  void RefreshBalanceLater() override {}
-  void RunLater(unsigned, void (*)()) override {}
-  bool OnViewThread() const override { return false; }
-  void WakeForCallEvents() override {}
-  void RedrawRingFace() override {}
-};
-
-NoView g_noView;
+NoCallView g_noView;
 // The main window, attached before its first event; read by the engine and ring threads.
 std::atomic<CallView*> g_view{nullptr};
 

@@ -39,3 +39,21 @@ public:
 protected:
   ~CallView() = default;
 };
+
+// Shows nothing: the call handling's view until a window is attached.
+class NoCallView : public CallView {
+public:
+  void SetStatusText(const char*) override {}
+  void EnableCallButton(bool) override {}
+  void SetClearButtonLook(ClearLook) override {}
+  void ShowNumber(const char*) override {}
+  void StartCallTimer() override {}
+  void StopCallTimer() override {}
+  void StartRing() override {}
+  void StopRing() override {}
+  void RefreshBalanceLater() override {}
+  void RunLater(unsigned, void (*)()) override {}
+  bool OnViewThread() const override { return false; }
+  void WakeForCallEvents() override {}
+  void RedrawRingFace() override {}
+};

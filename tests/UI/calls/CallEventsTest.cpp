@@ -33,25 +33,15 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 // Notes what reaches the window, and from which thread.
-class RecordingView final : public CallView {
+class RecordingView final : public NoCallView {
 public:
   std::atomic<int> faces{0};
   std::atomic<int> lastFace{0};
   std::atomic<bool> faceOnViewThread{false};
   bool ringStarted = false;
 
-  void SetStatusText(const char*) override {}
-  void EnableCallButton(bool) override {}
-  void SetClearButtonLook(ClearLook) override {}
-  void ShowNumber(const char*) override {}
-  void StartCallTimer() override {}
-  void StopCallTimer() override {}
   void StartRing() override { ringStarted = true; }
-  void StopRing() override {}
-  void RefreshBalanceLater() override {}
-  void RunLater(unsigned, void (*)()) override {}
   bool OnViewThread() const override { return GetCurrentThreadId() == m_thread; }
-  void WakeForCallEvents() override {}
   void RedrawRingFace() override {
     if (OnViewThread())
       faceOnViewThread = true;
