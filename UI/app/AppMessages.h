@@ -15,6 +15,9 @@ constexpr UINT WM_TEST_SOUND_STATE = WM_USER + 8;  // to the wizard's speaker pa
 // these, and an address from it would point nowhere.
 constexpr UINT WM_SET_CLEAR_LOOK = WM_USER + 9;
 enum class ClearLook : WPARAM { Clear = 0, Hangup = 1, Reject = 2 };
+// WM_CALL_EVENTS (WM_USER + 10) belongs to the call handling (CallEvents.h).
+// From the ring animation thread: the Dial button shows a new ring face.
+constexpr UINT WM_RING_FACE = WM_USER + 11;
 
 // The main window's call timer (one second) and the sign-in window's countdown.
 constexpr UINT_PTR IDT_CALL_TIMER = 275;

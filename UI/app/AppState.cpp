@@ -22,7 +22,6 @@ bool g_bMicMuted;
 bool g_bSpeakerMuted;
 
 VoiceEngine* g_pVoiceEngine;
-BuddyTree* g_pBuddyTree;
 
 bool g_bInCall;
 bool g_bIncoming;

@@ -11,7 +11,6 @@
 #endif
 
 class VoiceEngine;
-class BuddyTree;
 struct WebAccount;
 
 constexpr int kAccountChars = 16;
@@ -36,7 +35,6 @@ extern bool g_bMicMuted;
 extern bool g_bSpeakerMuted;
 
 extern VoiceEngine* g_pVoiceEngine;  // created once at start, never deleted
-extern BuddyTree* g_pBuddyTree;      // the main window's buddy tree
 
 // Call flags. The call-event handling runs on the UI thread, so these are the UI thread's.
 extern bool g_bInCall;     // a call is placed or an incoming call was answered

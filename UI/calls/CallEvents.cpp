@@ -1,5 +1,6 @@
 #include "CallEvents.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -18,17 +19,19 @@
 namespace {
 
 constexpr int kChannel = 0;
-constexpr UINT_PTR kResetDelayTimer = IDT_CALL_TIMER + 1;
-constexpr UINT kResetDelayMs = 1000;
+constexpr unsigned kResetDelayMs = 1000;
 constexpr DWORD kRingFrameMs = 1000;
-
 
 struct QueuedEvent {
   VoipEvent event;
   bool regResultTaken;  // the callback already gave the sign-in its result
 };
 
-CallView* g_view;  // the main window, attached before its first event
+// Before a window is attached there is nothing to show: the events wait, and what runs
+// meanwhile still changes the call state and reaches the engine, without its window steps.
+NoCallView g_noView;
+// The main window, attached before its first event; read by the engine and ring threads.
+std::atomic<CallView*> g_view{nullptr};
 
 std::mutex g_queueLock;
 std::deque<QueuedEvent> g_queue;
@@ -42,12 +45,13 @@ Logger& Log() {
   return GetLogger();
 }
 
-CallView& View() {
-  return *g_view;
+bool HasView() {
+  return g_view.load() != nullptr;
 }
 
-bool OnUiThread() {
-  return g_hMainWnd && GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId();
+CallView& View() {
+  CallView* view = g_view.load();
+  return view ? *view : g_noView;
 }
 
 void StopVoiceEngine() {
@@ -60,18 +64,12 @@ void StopCallTimer() {
   View().StopCallTimer();
 }
 
-// The balance request waits and talks to the network: it runs after the unit, not in it.
-void RefreshBalanceLater() {
-  PostMessageA(g_hMainWnd, WM_REFRESH_BALANCE, 0, 0);
-}
-
-void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-  KillTimer(hwnd, id);
+void FinishReset() {
   DelayedResetSteps steps = StepsOfDelayedReset(g_pendingResets, g_bInCall || g_bIncoming);
   g_pendingResets = 0;
   if (steps.stopCallTimer) {
     StopCallTimer();
-    RefreshBalanceLater();
+    View().RefreshBalanceLater();
   }
   if (steps.clearStatus)
     View().SetStatusText("");
@@ -83,7 +81,7 @@ void CALLBACK FinishReset(HWND hwnd, UINT, UINT_PTR id, DWORD) {
 
 void FinishResetLater(int reset) {
   g_pendingResets |= reset;
-  SetTimer(g_hMainWnd, kResetDelayTimer, kResetDelayMs, FinishReset);
+  View().RunLater(kResetDelayMs, FinishReset);
 }
 
 // The peer ended the call (or the engine did): the window goes back to idle.
@@ -93,7 +91,7 @@ void ResetAfterRemoteEnd() {
   g_bInCall = false;
   StopVoiceEngine();
   StopCallTimer();
-  RefreshBalanceLater();
+  View().RefreshBalanceLater();
   View().SetStatusText("Call Disconnected.");
   View().SetClearButtonLook(ClearLook::Clear);
   StopRingAnimation();
@@ -118,16 +116,16 @@ DWORD WINAPI RingAnimationThread(LPVOID stopEvent) {
   HANDLE stop = static_cast<HANDLE>(stopEvent);
   for (;;) {
     g_nRingFrame = 1;
-    InvalidateRect(g_hCallButton, nullptr, FALSE);
+    View().RedrawRingFace();
     if (WaitForSingleObject(stop, kRingFrameMs) == WAIT_OBJECT_0)
       break;
     g_nRingFrame = 2;
-    InvalidateRect(g_hCallButton, nullptr, FALSE);
+    View().RedrawRingFace();
     if (WaitForSingleObject(stop, kRingFrameMs) == WAIT_OBJECT_0)
       break;
   }
   g_nRingFrame = -1;
-  InvalidateRect(g_hCallButton, nullptr, FALSE);
+  View().RedrawRingFace();
   CloseHandle(stop);
   return 0;
 }
@@ -157,7 +155,7 @@ void HandleTextEvent(const VoipTextEvent& text, bool regResultTaken) {
   if (text.type == VOIP_TEXT_REMOTE_HANGUP || text.type == VOIP_TEXT_LOCAL_HANGUP)
     g_callEndSeen = true;
   switch (ReactToText(text.type, text.message, regResultTaken, g_bInCall || g_bIncoming,
-                      g_hMainWnd && g_bCallTimerOn, g_bLoggedOut != 0)) {
+                      HasView() && g_bCallTimerOn, g_bLoggedOut != 0)) {
   case TextReaction::HangupAndRemoteReset:
     voip_hangup_selected_call();
     ResetAfterRemoteEnd();
@@ -224,10 +222,10 @@ int IaxEventCallback(VoipEvent event) {
     std::lock_guard<std::mutex> guard(g_queueLock);
     g_queue.push_back({event, regResultTaken});
   }
-  if (OnUiThread())
+  if (View().OnViewThread())
     DeliverCallEvents();
-  else if (g_hMainWnd)
-    PostMessageA(g_hMainWnd, WM_CALL_EVENTS, 0, 0);
+  else
+    View().WakeForCallEvents();
   return 0;
 }
 

@@ -14,7 +14,9 @@ class CallView;
 // Posted to the main window when events wait; its handler calls DeliverCallEvents.
 constexpr UINT WM_CALL_EVENTS = WM_USER + 10;
 
-// The window the events show on; before the main window takes events.
+// The window the events show on, attached before the main window takes events. Until one
+// is, the events wait; what runs meanwhile changes the call state and reaches the engine,
+// and shows nothing.
 void AttachCallView(CallView* view);
 
 // Installed by StartEngine; 1 for levels events, 0 for the others.

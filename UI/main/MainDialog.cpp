@@ -81,6 +81,7 @@ bool MainDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       Map::OnMessage(WM_START_RING, &MainDialog::StartRingTone),
       Map::OnMessage(WM_STOP_RING, &MainDialog::StopRingTone),
       Map::OnMessage(WM_CALL_EVENTS, &MainDialog::OnCallEvents),
+      Map::OnMessage(WM_RING_FACE, &MainDialog::OnRingFace),
       Map::OnMessage(WM_PAINT, &MainDialog::OnPaint),
       Map::OnNotify(NM_CUSTOMDRAW, &MainDialog::OnCustomDraw),
       Map::OnCommand(IDOK, &MainDialog::OnOK),
@@ -206,7 +207,6 @@ LRESULT MainDialog::OnInitDialog(WindowMessage& m) {
     ShowWindow(m_pKeypad->hwnd(), SW_HIDE);
 
   SetWindowRegionFromBitmap(g_hMainWnd, IDB_MAIN_SHAPE, true, kShapeKey);
-  g_pBuddyTree = &m_buddyTree;
 
   m_nStartMicLevel = static_cast<int>(g_pVoiceEngine->VE_GetMicVolume());
   m_nStartSpeakerVolume = static_cast<int>(g_pVoiceEngine->VE_GetSpeakerVolume());
@@ -363,5 +363,10 @@ LRESULT MainDialog::StopRingTone(WindowMessage&) {
 
 LRESULT MainDialog::OnCallEvents(WindowMessage&) {
   DeliverCallEvents();
+  return 0;
+}
+
+LRESULT MainDialog::OnRingFace(WindowMessage&) {
+  InvalidateRect(m_btnDial.hwnd(), nullptr, FALSE);
   return 0;
 }

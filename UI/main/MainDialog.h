@@ -53,6 +53,13 @@ private:
   void StopCallTimer() override;
   void StartRing() override;
   void StopRing() override;
+  void RefreshBalanceLater() override;
+  void RunLater(unsigned ms, void (*task)()) override;
+  bool OnViewThread() const override;
+  void WakeForCallEvents() override;
+  void RedrawRingFace() override;
+  // RunLater's timer procedure.
+  static void CALLBACK RunLaterTask(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
   // SignInHost, for the sign-in window.
   HWND SignInOwner() const override { return m_hwnd; }
@@ -77,6 +84,7 @@ private:
   LRESULT StartRingTone(WindowMessage& m);
   LRESULT StopRingTone(WindowMessage& m);
   LRESULT OnCallEvents(WindowMessage& m);
+  LRESULT OnRingFace(WindowMessage& m);
   LRESULT OnPaint(WindowMessage& m);
   LRESULT OnCustomDraw(WindowMessage& m);
   LRESULT OnOK(WindowMessage& m);
@@ -124,6 +132,7 @@ private:
   int m_nStartMicLevel = 0;               // the voice engine's levels when the dialer started
   int m_nStartSpeakerVolume = 0;
   RingTone m_ringTone;                    // plays while an incoming call rings
+  void (*m_pLaterTask)() = nullptr;       // RunLater's, until its timer fires
   char m_szSavedPlayback[MAX_PATH] = {};  // device names handed over by WM_COPYDATA
   char m_szSavedRecord[MAX_PATH] = {};
   int m_bRestoreDevices = 0;

@@ -20,6 +20,7 @@
 namespace {
 constexpr int kChannel = 0;
 constexpr int kFieldReadChars = 63;
+constexpr UINT_PTR kLaterTimer = IDT_CALL_TIMER + 1;
 constexpr DWORD kOfflineNoticeMs = 1000;
 constexpr int kUnmutedMicLevel = kDefaultMicLevel;
 constexpr int kUnmutedSpeakerVolume = kDefaultSpeakerVolume;
@@ -73,6 +74,39 @@ void MainDialog::StartRing() {
 
 void MainDialog::StopRing() {
   SendMessageA(g_hMainWnd, WM_STOP_RING, 0, 0);
+}
+
+void MainDialog::RefreshBalanceLater() {
+  PostMessageA(g_hMainWnd, WM_REFRESH_BALANCE, 0, 0);
+}
+
+void MainDialog::RunLater(unsigned ms, void (*task)()) {
+  m_pLaterTask = task;
+  SetTimer(g_hMainWnd, kLaterTimer, ms, RunLaterTask);
+}
+
+void CALLBACK MainDialog::RunLaterTask(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  if (void (*task)() = g_MainDialog.m_pLaterTask) {
+    g_MainDialog.m_pLaterTask = nullptr;
+    task();
+  }
+}
+
+// The engine and ring threads call these: g_hMainWnd is set before they start and never
+// changes.
+bool MainDialog::OnViewThread() const {
+  return g_hMainWnd && GetWindowThreadProcessId(g_hMainWnd, nullptr) == GetCurrentThreadId();
+}
+
+void MainDialog::WakeForCallEvents() {
+  if (g_hMainWnd)
+    PostMessageA(g_hMainWnd, WM_CALL_EVENTS, 0, 0);
+}
+
+void MainDialog::RedrawRingFace() {
+  if (g_hMainWnd)
+    PostMessageA(g_hMainWnd, WM_RING_FACE, 0, 0);
 }
 
 void MainDialog::SetClearButtonLook(ClearLook look) {

@@ -9,18 +9,28 @@
 // of its own (usually a map of its own), or a member with one (Map::Chain(&T::m_skin)),
 // chained in at the place where it should be tried:
 //
-//   class KeypadDialog : public MappedDialog, public BackgroundSkin {
+//   class KeyCounter {  // a mix-in: counts the keys and leaves them to the later entries
 //   public:
-//     KeypadDialog() : MappedDialog(IDD_KEYPAD) {}
+//     bool ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
+//       if (msg == WM_KEYDOWN)
+//         ++keys;
+//       return false;
+//     }
+//     int keys = 0;
+//   };
+//
+//   class NoteDialog : public MappedDialog, public KeyCounter {
+//   public:
+//     explicit NoteDialog(UINT templateId) : MappedDialog(templateId) {}
 //     bool ProcessWindowMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& r) override {
-//       using Map = MessageMap<KeypadDialog>;
-//       static const Map map = {Map::Chain<BackgroundSkin>(),
-//                               Map::OnMessage(WM_INITDIALOG, &KeypadDialog::OnInitDialog),
-//                               Map::OnCommand(IDCANCEL, &KeypadDialog::OnCancel),
+//       using Map = MessageMap<NoteDialog>;
+//       static const Map map = {Map::Chain<KeyCounter>(),
+//                               Map::OnMessage(WM_INITDIALOG, &NoteDialog::OnInitDialog),
+//                               Map::OnCommand(IDCANCEL, &NoteDialog::OnCancel),
 //                               Map::Reflect()};
 //       return map.Process(*this, h, msg, w, l, r);
 //     }
-//     LRESULT OnInitDialog(WindowMessage& m) { m.claimed = false; return TRUE; }
+//     LRESULT OnInitDialog(WindowMessage&) { return TRUE; }
 //     LRESULT OnCancel(WindowMessage&) { DestroyWindow(); return 0; }
 //   };
 //

@@ -55,3 +55,17 @@ void voip_sleep_ms(int ms) {
 void voip_send_dtmf(char digit) {
   EngineJournal().push_back(std::string("voip_send_dtmf(") + digit + ")");
 }
+
+int voip_answer_call(int callNo) {
+  EngineJournal().push_back("voip_answer_call(" + std::to_string(callNo) + ")");
+  return 0;
+}
+
+int voip_select_call(int callNo) {
+  EngineJournal().push_back("voip_select_call(" + std::to_string(callNo) + ")");
+  return 0;
+}
+
+void voip_reject_selected_call(void) {
+  EngineJournal().push_back("voip_reject_selected_call");
+}

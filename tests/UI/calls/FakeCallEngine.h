@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in for the voip_ calls the engine binding makes: each call is recorded in one
-// journal shared with the fake voice engine, so tests see the order across both engines.
+// A stand-in for the voip_ calls the engine binding and the call handling make: each call
+// is recorded in one journal shared with the fake voice engine, so tests see the order
+// across both engines.
 #include <string>
 #include <vector>
 
