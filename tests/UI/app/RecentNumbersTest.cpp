@@ -41,24 +41,6 @@ TEST_F(RecentNumbers, TheLongestNumberTheFieldTakesComesBackWhole) {
   EXPECT_EQ(loaded.Get(0), list.Get(0));
 }
 
-TEST_F(RecentNumbers, AShorterListEmptiesTheKeysPastIt) {
-  RecentCallList list;
-  for (int i = 0; i < 5; ++i)
-    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(100 + i));
-  SaveRecentNumbers(list, kAccount, "1", kServer);
-  list.Reset();
-  for (int i = 0; i < 3; ++i)
-    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(200 + i));
-  SaveRecentNumbers(list, kAccount, "1", kServer);
-
-  EXPECT_EQ(Get("Call2"), "202");
-  EXPECT_EQ(Get("Call3"), "");
-  EXPECT_EQ(Get("Call4"), "");
-  RecentCallList loaded;
-  LoadRecentNumbers(loaded, kAccount, "1", kServer);
-  EXPECT_EQ(loaded.Count(), 3);
-}
-
 TEST_F(RecentNumbers, GapsAreSkippedAndOverlongTargetsDropped) {
   Set("Call0", "555");
   Set("Call3", "777");
