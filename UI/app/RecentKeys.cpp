@@ -19,9 +19,7 @@ std::vector<RecentKeyWrite> RecentKeyWrites(const std::vector<std::string>& stor
   }
   const size_t dropped = numbers.size() > free.size() ? numbers.size() - free.size() : 0;
   std::vector<RecentKeyWrite> writes;
-  for (size_t i = 0; i < free.size(); ++i) {
-    const size_t n = dropped + i;
-    writes.push_back({free[i], n < numbers.size() ? numbers[n] : std::string()});
-  }
+  for (size_t n = dropped; n < numbers.size(); ++n)
+    writes.push_back({free[n - dropped], numbers[n]});
   return writes;
 }

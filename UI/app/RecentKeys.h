@@ -11,8 +11,8 @@ bool RecentEntryOf(const std::string& number, const std::string& account, const 
 
 // The keys to write at close. A key whose number the sign-in skipped is left as it is: the
 // number was never in the list, and may be dialled again with another server. The list's
-// numbers fill the other keys in order and the rest of those are emptied, so that a number
-// the list has dropped does not come back; with fewer such keys than numbers, the oldest go.
+// numbers fill the other keys in order; with fewer such keys than numbers, the oldest go.
+// Keys past the list's last number keep theirs: a short list never empties the file.
 struct RecentKeyWrite {
   int key;
   std::string number;

@@ -10,6 +10,10 @@
 
 void SaveRecentNumbers(const RecentCallList& list, const std::string& account,
                        const std::string& pin, const std::string& server) {
+  // A list not read from the file in this run (signed out, or the sign-in not done yet)
+  // knows nothing of the numbers kept there.
+  if (!list.Loaded())
+    return;
   std::vector<std::string> numbers;
   for (int i = 0; i < list.Count(); ++i)
     numbers.push_back(RecentNumberOf(list.Get(i), account, pin, server));
@@ -27,4 +31,5 @@ void LoadRecentNumbers(RecentCallList& list, const std::string& account, const s
     if (RecentEntryOf(number, account, pin, server, entry))
       list.Add(entry);
   }
+  list.MarkLoaded();
 }

@@ -91,10 +91,9 @@ void MainDialog::SaveAndGiveBack() {
   if (m_bSaved)
     return;
   m_bSaved = true;
-  // The list mirrors the file only while signed in: it is read from the file at sign-in
-  // and emptied at log-out, when writing it would wipe the numbers kept for next time.
-  if (!g_bLoggedOut)
-    SaveRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
+  // Written only once the sign-in has read the list from the file: a session that ends
+  // between the acceptance and that read leaves the file as it was.
+  SaveRecentNumbers(g_RecentCalls, g_szAccount, g_szPin, g_szServer);
   g_RecentCalls.Reset();
   WipeSecret(g_szPin, sizeof g_szPin);
 

@@ -9,6 +9,7 @@ void RecentCallList::Reset() {
   for (std::string& entry : m_entries)
     WipeSecret(entry);
   m_count = 0;
+  m_loaded = false;
 }
 
 void RecentCallList::Add(const std::string& text) {

@@ -94,7 +94,7 @@ bool DialerSession::SignIn() {
   return PressLogin(kAccount, kPin) && WaitSignedIn();
 }
 
-bool DialerSession::WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs) {
+HWND DialerSession::WaitMessageBoxOpen(MessageBoxSeen& seen, DWORD timeoutMs) {
   HWND box = nullptr;
   WaitUntil(
       [&] {
@@ -104,10 +104,17 @@ bool DialerSession::WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs) {
         return false;
       },
       timeoutMs);
+  if (box) {
+    seen.caption = Text(box);
+    seen.text = Text(FindControl(box, kMessageBoxText));
+  }
+  return box;
+}
+
+bool DialerSession::WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs) {
+  HWND box = WaitMessageBoxOpen(seen, timeoutMs);
   if (!box)
     return false;
-  seen.caption = Text(box);
-  seen.text = Text(FindControl(box, kMessageBoxText));
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   WaitUntil([&] { return !IsWindow(box); });
   return true;

@@ -51,6 +51,8 @@ class DialerSession {
   bool WaitSignedIn(const std::string& account = kAccount);
   bool SignIn();
 
+  // Waits for a message box and reads it; it stays open. None when none came.
+  HWND WaitMessageBoxOpen(MessageBoxSeen& seen, DWORD timeoutMs = ui_driver::kWait);
   // Waits for a message box, reads it and closes it.
   bool WaitMessageBox(MessageBoxSeen& seen, DWORD timeoutMs = ui_driver::kWait);
 

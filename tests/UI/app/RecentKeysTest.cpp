@@ -9,6 +9,9 @@ namespace {
 // With this server a dial string holds numbers of at most 14 characters.
 const std::string kServer(100, 's');
 const std::string kLong(20, '7');
+// A file that holds ten numbers.
+const std::vector<std::string> kTen = {"10", "11", "12", "13", "14",
+                                       "15", "16", "17", "18", "19"};
 
 struct KeysCase {
   const char* name;
@@ -19,7 +22,7 @@ struct KeysCase {
 
 class RecentKeys : public testing::TestWithParam<KeysCase> {};
 
-TEST_P(RecentKeys, NumbersTheSignInSkippedKeepTheirKeys) {
+TEST_P(RecentKeys, OnlyTheKeysTheListFillsAreWritten) {
   const KeysCase& c = GetParam();
   std::vector<std::string> written(c.stored.size(), "-");
   for (const RecentKeyWrite& w : RecentKeyWrites(c.stored, c.numbers, "10012345", "42", kServer))
@@ -30,13 +33,16 @@ TEST_P(RecentKeys, NumbersTheSignInSkippedKeepTheirKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecentKeys,
     testing::Values(
-        KeysCase{"NothingSkipped", {"1", "", "3", "4"}, {"1", "3", "5"}, {"1", "3", "5", ""}},
+        KeysCase{"NothingSkipped", {"1", "", "3", "4"}, {"1", "3", "5"}, {"1", "3", "5", "-"}},
         KeysCase{"SkippedBetween", {"1", kLong, "3", ""}, {"1", "3", "5"}, {"1", "-", "3", "5"}},
-        KeysCase{"SkippedAtTheEnd", {"1", "2", "", kLong}, {"1"}, {"1", "", "", "-"}},
+        KeysCase{"SkippedAtTheEnd", {"1", "2", "", kLong}, {"1"}, {"1", "-", "-", "-"}},
         // Fewer free keys than numbers: the oldest go, as an eleventh call pushes out the first.
         KeysCase{"TooFewFreeKeys", {kLong, "2", "3", kLong}, {"2", "3", "4"}, {"-", "3", "4", "-"}},
         KeysCase{"EverythingSkipped", {kLong, kLong}, {"5"}, {"-", "-"}},
-        KeysCase{"EmptyList", {"1", kLong}, {}, {"", "-"}}),
+        // A short list leaves the numbers past it for the next sign-in; an empty one, the file.
+        KeysCase{"ShortList", kTen, {"20", "21", "22"},
+                 {"20", "21", "22", "-", "-", "-", "-", "-", "-", "-"}},
+        KeysCase{"EmptyList", kTen, {}, std::vector<std::string>(10, "-")}),
     [](const testing::TestParamInfo<KeysCase>& info) { return info.param.name; });
 
 TEST(RecentEntry, IsTheDialStringOfANumberThatFits) {

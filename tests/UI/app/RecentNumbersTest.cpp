@@ -13,6 +13,7 @@ const char kServer[] = "127.0.0.1:4570";
 TEST_F(RecentNumbers, RecentNumbersRoundTripWithoutThePin) {
   const char pin[] = "9/8@7";
   RecentCallList list;
+  LoadRecentNumbers(list, kAccount, pin, kServer);  // no file yet
   for (const char* number : {"5551234", "12/34", "0044207"})
     list.Add(std::string(kAccount) + ":" + pin + "@" + kServer + "/" + number);
   SaveRecentNumbers(list, kAccount, pin, kServer);
@@ -33,6 +34,7 @@ TEST_F(RecentNumbers, RecentNumbersRoundTripWithoutThePin) {
 TEST_F(RecentNumbers, TheLongestNumberTheFieldTakesComesBackWhole) {
   std::string number(kMaxNumberChars, '9');
   RecentCallList list;
+  LoadRecentNumbers(list, kAccount, "1", kServer);
   list.Add(std::string(kAccount) + ":1@" + kServer + "/" + number);
   SaveRecentNumbers(list, kAccount, "1", kServer);
   RecentCallList loaded;
@@ -41,22 +43,27 @@ TEST_F(RecentNumbers, TheLongestNumberTheFieldTakesComesBackWhole) {
   EXPECT_EQ(loaded.Get(0), list.Get(0));
 }
 
-TEST_F(RecentNumbers, AShorterListEmptiesTheKeysPastIt) {
+// Until the sign-in has read the list from the file in this run (or again after a log-out),
+// the list knows nothing of the numbers kept there and is not written over them.
+TEST_F(RecentNumbers, OnlyAListReadFromTheFileIsWrittenBack) {
+  const std::string prefix = std::string(kAccount) + ":1@" + kServer + "/";
+  Set("Call0", "555");
   RecentCallList list;
-  for (int i = 0; i < 5; ++i)
-    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(100 + i));
+  list.Add(prefix + "900");
   SaveRecentNumbers(list, kAccount, "1", kServer);
-  list.Reset();
-  for (int i = 0; i < 3; ++i)
-    list.Add(std::string(kAccount) + ":1@" + kServer + "/" + std::to_string(200 + i));
-  SaveRecentNumbers(list, kAccount, "1", kServer);
+  EXPECT_EQ(Get("Call0"), "555");
 
-  EXPECT_EQ(Get("Call2"), "202");
-  EXPECT_EQ(Get("Call3"), "");
-  EXPECT_EQ(Get("Call4"), "");
-  RecentCallList loaded;
-  LoadRecentNumbers(loaded, kAccount, "1", kServer);
-  EXPECT_EQ(loaded.Count(), 3);
+  LoadRecentNumbers(list, kAccount, "1", kServer);
+  list.Add(prefix + "900");
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+  EXPECT_EQ(Get("Call0"), "555");
+  EXPECT_EQ(Get("Call1"), "900");
+
+  list.Reset();
+  list.Add(prefix + "901");
+  SaveRecentNumbers(list, kAccount, "1", kServer);
+  EXPECT_EQ(Get("Call0"), "555");
+  EXPECT_EQ(Get("Call1"), "900");
 }
 
 TEST_F(RecentNumbers, GapsAreSkippedAndOverlongTargetsDropped) {

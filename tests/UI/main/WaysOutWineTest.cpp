@@ -134,8 +134,8 @@ void SetSoundMapper(const char* name, const char* value) {
   }
 }
 
-// The Windows session ends (sign-out, restart) with the dialer open in a call: Wine's
-// wineboot sends every window WM_QUERYENDSESSION and WM_ENDSESSION, then ends the processes.
+// The Windows session ends (sign-out, restart) with the dialer open: Wine's wineboot sends
+// every window WM_QUERYENDSESSION and WM_ENDSESSION, then ends the processes.
 bool EndTheSession() {
   char command[] = "wineboot.exe --end-session";
   STARTUPINFOA start = {};
@@ -181,6 +181,42 @@ TEST_F(WaysOut, SessionEndInACallHangsUpSavesAndGivesTheDevicesBack) {
   EXPECT_EQ(RegNumber(kVolumeKey, "MICVOLUME"), 0);
   EXPECT_EQ(RegNumber(kVolumeKey, "SPK_MUTE"), 0);
   EXPECT_GT(RegNumber(kVolumeKey, "SPKVOLUME"), 0);
+}
+
+std::string RecentKey(int i) {
+  return "Call" + std::to_string(i);
+}
+
+std::string KeptNumber(int i) {
+  return std::to_string(5550100 + i);
+}
+
+// The session ends between the sign-in's acceptance and its reading of the recent numbers,
+// while the warning that the contacts could not be fetched is up: the numbers of the last
+// run are not in the list yet, and all ten stay in "Phone.ini".
+TEST_F(WaysOut, SessionEndDuringTheSignInKeepsTheRecentNumbers) {
+  const std::string ini = dialer_.PhoneIniPath();
+  for (int i = 0; i < 10; ++i)
+    WritePrivateProfileStringA("quillora", RecentKey(i).c_str(), KeptNumber(i).c_str(),
+                               ini.c_str());
+  ASSERT_EQ(HttpGet(dialer_.Web().Base() + "_test/fault?mode=error&op=get"), "fault error");
+  ASSERT_NE(dialer_.Start({}, current_), nullptr);
+  ASSERT_TRUE(dialer_.PressLogin(kAccount, kPin));
+  MessageBoxSeen box;
+  HWND warning = dialer_.WaitMessageBoxOpen(box);
+  ASSERT_NE(warning, nullptr) << "no warning came";
+  EXPECT_EQ(box.caption, "Warning");
+  SaveScreenshot(CaptureWindow(warning), "WaysOut", "contacts-warning-at-sign-in");
+
+  ASSERT_TRUE(EndTheSession()) << "wineboot did not end";
+  ASSERT_TRUE(dialer_.Program().WaitExit(kWait)) << "the dialer did not end";
+
+  for (int i = 0; i < 10; ++i) {
+    char number[64] = {};
+    GetPrivateProfileStringA("quillora", RecentKey(i).c_str(), "", number, sizeof number,
+                             ini.c_str());
+    EXPECT_EQ(number, KeptNumber(i)) << RecentKey(i);
+  }
 }
 
 // Another program may send the session's end while the session goes on; the user's own
