@@ -32,8 +32,8 @@ class OutsideMessages : public ::testing::Test {
 };
 
 // Private messages carry numbers, never addresses: whatever they carry, the dialer lives on.
-// The sign-in's restore of the sound at its Close, from another program, leaves the session
-// as it is: the keypad stays.
+// The sign-in's restore of the sound at its Close (WM_USER+6), posted or sent by another
+// program, leaves the session as it is: the keypad stays.
 TEST_F(OutsideMessages, PrivateMessagesWithJunkParametersLeaveTheDialerAnswering) {
   ASSERT_NE(dialer_.Start(), nullptr);
   ASSERT_TRUE(dialer_.SignIn());
@@ -172,6 +172,7 @@ TEST_F(OutsideCommands, CommandsTheWindowDoesNotOfferDoNothing) {
   const std::string lastCall = CallIdOf("600");  // of an earlier test, or none
 
   ASSERT_TRUE(Send(dialer_.Item(IDC_NUMBER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("600")));
+  // The sign-in's success: it would enable the account items again.
   ASSERT_TRUE(Send(dialer_.Main(), WM_USER + 1));
   PostMessageA(dialer_.Main(), WM_USER + 1, 0, 0);
   PostMessageA(dialer_.Main(), WM_COMMAND, IDC_DIAL, 0);
