@@ -157,7 +157,7 @@ LRESULT ContactDialog::OnOK(WindowMessage&) {
                                       IsDlgButtonChecked(m_hwnd, IDC_DEFAULT_MOBILE) == BST_CHECKED);
   // With no group held (the list could not be fetched) the contact goes without one. A
   // selection left as it opened keeps the contact's own group, which the list may not hold
-  // as such (a longer name, or one no group has).
+  // as such (a longer name, or one no group has: then none was shown, and any pick counts).
   const LRESULT selected = SendDlgItemMessageA(m_hwnd, IDC_CONTACT_GROUP, CB_GETCURSEL, 0, 0);
   std::string group = selected >= 0 ? g_Groups.Name(static_cast<int>(selected)) : "";
   if (m_edit && selected == m_initialGroup)

@@ -29,7 +29,7 @@ int InitialGroupSelection(const std::vector<std::string>& groups, const std::str
     for (size_t i = 0; i < groups.size(); ++i)
       if (SameIgnoringCase(groups[i], wanted))
         return static_cast<int>(i);
-  return 0;
+  return editing ? -1 : 0;
 }
 
 std::string TrimTrailingBlanks(const std::string& text) {

@@ -5,9 +5,10 @@
 // What the contact dialog decides apart from its window: which group it preselects, what it
 // sends of the fields and what it refuses.
 
-// The group list's entry to select, -1 with no groups. The wanted name (the contact's group
-// when editing, the group asked for when adding) is matched exactly first; when editing, a
-// match ignoring case counts only when no group matches exactly. Otherwise entry 0.
+// The group list's entry to select, -1 for none. The wanted name (the contact's group when
+// editing, the group asked for when adding) is matched exactly first; when editing, a match
+// ignoring case counts only when no group matches exactly. Otherwise entry 0 when adding, and
+// none when editing: the contact's group is not in the list, so none is shown as its own.
 int InitialGroupSelection(const std::vector<std::string>& groups, const std::string& wanted,
                           bool editing);
 

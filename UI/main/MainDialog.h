@@ -12,6 +12,7 @@
 #include "MappedDialog.h"
 #include "MenuButton.h"
 #include "NumberEdit.h"
+#include "OwnMessages.h"
 #include "RingTone.h"
 #include "SignInHost.h"
 #include "SkinButton.h"
@@ -138,6 +139,8 @@ private:
   int m_bRestoreDevices = 0;
   // Once saved, the list and the PIN are wiped: a second save would blank the kept numbers.
   bool m_bSaved = false;
+  // The sign-in's messages to the main window, acted on only as the dialer's own.
+  OwnMessages m_ownMessages;
 
   // KeypadHost, for the keypad.
   HWND NumberField() const override;

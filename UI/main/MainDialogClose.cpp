@@ -113,7 +113,10 @@ void MainDialog::CloseAndQuit(int exitCode) {
   PostQuitMessage(exitCode);
 }
 
+// Another program's would take the levels and the keypad from a running session.
 LRESULT MainDialog::OnRestoreAudio(WindowMessage&) {
+  if (!m_ownMessages.Take(WM_RESTORE_AUDIO))
+    return 0;
   g_pVoiceEngine->VE_SetMicVolume(static_cast<unsigned>(m_nStartMicLevel));
   g_pVoiceEngine->VE_SetSpeakerVolume(static_cast<unsigned>(m_nStartSpeakerVolume));
   if (m_bRestoreDevices)

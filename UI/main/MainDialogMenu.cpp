@@ -121,7 +121,10 @@ void MainDialog::ResetAfterLogout() {
   ShowBalance("");
 }
 
+// Another program's would enable the commands of a signed-in user, which rely on the menu.
 LRESULT MainDialog::OnLoginSucceeded(WindowMessage&) {
+  if (!m_ownMessages.Take(WM_LOGIN_SUCCEEDED))
+    return 0;
   SetAccountMenu(true);
   SetTextNow(g_hUserLabel, g_szAccount);
   ::SetFocus(g_hNumberEdit);

@@ -36,7 +36,7 @@ void MainDialog::SignInWindowGone(LoginDialog* signIn) {
 
 void MainDialog::SignedIn() {
   EnableWindow(m_btnDial.hwnd(), TRUE);
-  SendMessageA(m_hwnd, WM_LOGIN_SUCCEEDED, 0, 0);
+  m_ownMessages.Send(m_hwnd, WM_LOGIN_SUCCEEDED);
   SetWindowTextA(m_lblUser.hwnd(), g_szAccount);
   g_bLoggedOut = 0;  // before the balance: it is not asked for while logged out
   // Balance and pending call record, before the window is enabled.
@@ -48,7 +48,7 @@ void MainDialog::SignedIn() {
 }
 
 void MainDialog::SignInCancelled() {
-  SendMessageA(m_hwnd, WM_RESTORE_AUDIO, 0, 0);
+  m_ownMessages.Send(m_hwnd, WM_RESTORE_AUDIO);
   // Nothing is saved, but nothing is left running either: the engine thread ends here.
   voip_stop_processing_thread();
   DestroyWindow();

@@ -1,7 +1,6 @@
 #include "OutsideMessages.h"
 
-#include <vector>
-
+#include "OutsideMessageRule.h"
 #include "PointerMessages.h"
 
 static_assert(pointer_messages::kDrawItem == WM_DRAWITEM &&
@@ -10,24 +9,20 @@ static_assert(pointer_messages::kDrawItem == WM_DRAWITEM &&
                   pointer_messages::kCompareItem == WM_COMPAREITEM &&
                   pointer_messages::kNotify == WM_NOTIFY,
               "the platform-free values are the system's");
+static_assert(modal_loop_messages::kInitDialog == WM_INITDIALOG &&
+                  modal_loop_messages::kEnterMenuLoop == WM_ENTERMENULOOP &&
+                  modal_loop_messages::kEnterSizeMove == WM_ENTERSIZEMOVE,
+              "the platform-free values are the system's");
 
 namespace {
 constexpr DWORD kFromOtherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
 
-// One message being handled on this thread: whether the system reports it as sent from
-// another thread, and how many posted messages the thread had retrieved when it began.
-struct Frame {
-  bool fromOtherThread;
-  unsigned retrievals;
-};
-
-thread_local std::vector<Frame> t_frames;
-thread_local unsigned t_retrievals = 0;
+thread_local OutsideMessageRule t_rule;
 
 LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM lParam) {
   if (code == HC_ACTION) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
-    ++t_retrievals;
+    t_rule.Retrieved();
     if (IsPointerMessage(msg->message)) {
       msg->message = WM_NULL;
       msg->wParam = 0;
@@ -36,29 +31,30 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM lParam) {
   }
   return CallNextHookEx(nullptr, code, removal, lParam);
 }
+
+LRESULT CALLBACK SentMessageHook(int code, WPARAM fromThisThread, LPARAM lParam) {
+  if (code == HC_ACTION)
+    t_rule.Sent(reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
+  return CallNextHookEx(nullptr, code, fromThisThread, lParam);
+}
 }  // namespace
 
 OutsideMessageGuard::OutsideMessageGuard()
-    : m_hook(SetWindowsHookExA(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId())) {}
+    : m_getHook(SetWindowsHookExA(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId())),
+      m_sentHook(
+          SetWindowsHookExA(WH_CALLWNDPROC, &SentMessageHook, nullptr, GetCurrentThreadId())) {}
 
 OutsideMessageGuard::~OutsideMessageGuard() {
-  if (m_hook)
-    UnhookWindowsHookEx(m_hook);
+  if (m_sentHook)
+    UnhookWindowsHookEx(m_sentHook);
+  if (m_getHook)
+    UnhookWindowsHookEx(m_getHook);
 }
 
-// The system reports the outermost send from another thread for every message the thread
-// sends itself while handling it (a control's notification to its parent): such a nested
-// message is the thread's own, unless a loop retrieved messages in between (a modal dialog
-// opened by the outside message), where the next send may be another program's again.
 bool EnterMessage(UINT msg) {
-  const bool fromOtherThread = (InSendMessageEx(nullptr) & kFromOtherThread) != 0;
-  const bool nestedInOuter = !t_frames.empty() && t_frames.back().fromOtherThread &&
-                             t_frames.back().retrievals == t_retrievals;
-  t_frames.push_back({fromOtherThread, t_retrievals});
-  return !(fromOtherThread && !nestedInOuter && IsPointerMessage(msg));
+  return t_rule.Enter(msg, (InSendMessageEx(nullptr) & kFromOtherThread) != 0);
 }
 
 void LeaveMessage() {
-  if (!t_frames.empty())
-    t_frames.pop_back();
+  t_rule.Leave();
 }

@@ -3,7 +3,8 @@
 
 // Keeps pointer messages (PointerMessages.h) of other programs from the handlers of the
 // thread that installs it. Posted ones become WM_NULL as any loop of the thread retrieves
-// them, modal loops included; sent ones are refused by the layer's dispatch.
+// them, modal loops included; sent ones are refused by the layer's dispatch, which learns
+// from it when the thread takes messages or begins a modal loop (OutsideMessageRule.h).
 class OutsideMessageGuard {
 public:
   OutsideMessageGuard();
@@ -12,7 +13,8 @@ public:
   OutsideMessageGuard& operator=(const OutsideMessageGuard&) = delete;
 
 private:
-  HHOOK m_hook = nullptr;
+  HHOOK m_getHook = nullptr;
+  HHOOK m_sentHook = nullptr;
 };
 
 // Brackets one message in the layer's dispatch. False: a pointer message that another

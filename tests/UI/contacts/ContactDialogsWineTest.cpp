@@ -151,25 +151,43 @@ TEST_F(ContactDialogsTest, EditingAContact) {
 
 // Only the home number changed: every other field goes back as the service holds it,
 // however much longer than the dialog's fields send, and the account, which cannot be
-// edited, unchanged; the contact stays in a group the list does not hold.
+// edited, unchanged; the contact stays in a group the list does not hold, which the list
+// shows as no group, until the user picks one: the first group then moves it there.
 TEST_F(ContactDialogsTest, AnEditSendsTheFieldsLeftAloneAsStored) {
   const std::string name = "Konstantinopoulou Alexandra Maria";
   const std::string account = "100200000000000000000000000009";
   const std::string office(40, '4');
   ASSERT_NO_FATAL_FAILURE(StartSignedIn(
-      "longedit", {"Friends"}, {name + "," + account + ",Nowhere,555," + office + ",777,1"}));
-  ASSERT_EQ(Shape(), "Friends[" + name + "]");
+      "longedit", {"Friends", "Work"},
+      {name + "," + account + ",Nowhere,555," + office + ",777,1"}));
+  ASSERT_EQ(Shape(), "Friends[" + name + "] Work[]");
 
   ASSERT_TRUE(Command(name, contact_menu::kEdit));
   HWND dialog = Dialog(kContactTitle);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(FindControl(dialog, kContactName)), name);
+  HWND group = FindControl(dialog, kContactGroup);
+  EXPECT_EQ(Send(group, CB_GETCURSEL), CB_ERR);
+  EXPECT_EQ(Text(group), "");
   ASSERT_TRUE(TypeInto(dialog, kHomeNumber, "556"));
+  SaveScreenshot(CaptureWindow(dialog), kSuite, "contact-dialog-no-group");
   ASSERT_TRUE(ClickButton(dialog, IDOK));
   ASSERT_TRUE(WaitGone(dialog));
-  EXPECT_TRUE(WaitShape("Friends[" + name + "]"));
-  EXPECT_TRUE(Holds(Dump(Base()), "contact:" + name + "," + account + ",Nowhere,556," + office +
-                                      ",777,1,"))
+  EXPECT_TRUE(WaitShape("Friends[" + name + "] Work[]"));
+  const std::string rest = ",556," + office + ",777,1,";
+  EXPECT_TRUE(Holds(Dump(Base()), "contact:" + name + "," + account + ",Nowhere" + rest))
+      << Dump(Base()).back();
+
+  ASSERT_TRUE(Command(name, contact_menu::kEdit));
+  dialog = Dialog(kContactTitle);
+  ASSERT_NE(dialog, nullptr);
+  group = FindControl(dialog, kContactGroup);
+  ASSERT_TRUE(PressKey(group, VK_HOME));
+  EXPECT_EQ(Text(group), "Friends");
+  ASSERT_TRUE(ClickButton(dialog, IDOK));
+  ASSERT_TRUE(WaitGone(dialog));
+  EXPECT_TRUE(WaitShape("Friends[" + name + "] Work[]"));
+  EXPECT_TRUE(Holds(Dump(Base()), "contact:" + name + "," + account + ",Friends" + rest))
       << Dump(Base()).back();
 }
 

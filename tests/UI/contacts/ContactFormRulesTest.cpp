@@ -26,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{{"Work", "work"}, "Work", true, 0},
         SelectionCase{{"Work", "work"}, "work", true, 1},
         SelectionCase{{"Friends", "Work"}, "WORK", true, 1},
-        SelectionCase{{"Friends", "Work"}, "Gone", true, 0},
+        // A contact whose group the list does not hold shows none.
+        SelectionCase{{"Friends", "Work"}, "Gone", true, -1},
         SelectionCase{{"Work", "Friends", "Work"}, "Work", true, 2},
         SelectionCase{{"Friends", ""}, "", true, 1},
         // Adding matches exactly only.

@@ -32,9 +32,19 @@ class OutsideMessages : public ::testing::Test {
 };
 
 // Private messages carry numbers, never addresses: whatever they carry, the dialer lives on.
+// The sign-in's restore of the sound at its Close (WM_USER+6), posted or sent by another
+// program, leaves the session as it is: the keypad stays.
 TEST_F(OutsideMessages, PrivateMessagesWithJunkParametersLeaveTheDialerAnswering) {
   ASSERT_NE(dialer_.Start(), nullptr);
   ASSERT_TRUE(dialer_.SignIn());
+  ASSERT_TRUE(dialer_.Click(IDC_SHOW_KEYPAD));
+  HWND keypad = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND w : TopWindows(dialer_.Program().Id()))
+      if (w != dialer_.Main() && FindControl(w, IDC_KEY_1))
+        keypad = w;
+    return keypad != nullptr;
+  }));
   const struct {
     WPARAM w;
     LPARAM l;
@@ -55,6 +65,8 @@ TEST_F(OutsideMessages, PrivateMessagesWithJunkParametersLeaveTheDialerAnswering
     EXPECT_TRUE(WaitUntil([&] { return !dialer_.Program().Running() || Text(number).empty(); }));
     ASSERT_TRUE(AnswersProbe()) << "wParam " << junk.w;
   }
+  ASSERT_TRUE(Send(dialer_.Main(), WM_USER + 6));
+  EXPECT_TRUE(IsWindow(keypad) && Visible(keypad)) << "the keypad is gone";
   ASSERT_TRUE(dialer_.CloseByButton());
 }
 
@@ -147,7 +159,7 @@ TEST_F(OutsideCommands, PointerMessagesPostedDuringACallLeaveTheCallGoingOn) {
 }
 
 // Logged out, the PIN still in memory: Dial, the greyed menu items and the ring's end,
-// posted by another program, do nothing.
+// posted by another program, do nothing, also after its sign-in message, posted or sent.
 TEST_F(OutsideCommands, CommandsTheWindowDoesNotOfferDoNothing) {
   StartSignedIn("outside-commands", {"Friends"}, {});
   HWND popup = DropMainMenu();
@@ -160,6 +172,9 @@ TEST_F(OutsideCommands, CommandsTheWindowDoesNotOfferDoNothing) {
   const std::string lastCall = CallIdOf("600");  // of an earlier test, or none
 
   ASSERT_TRUE(Send(dialer_.Item(IDC_NUMBER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("600")));
+  // The sign-in's success: it would enable the account items again.
+  ASSERT_TRUE(Send(dialer_.Main(), WM_USER + 1));
+  PostMessageA(dialer_.Main(), WM_USER + 1, 0, 0);
   PostMessageA(dialer_.Main(), WM_COMMAND, IDC_DIAL, 0);
   PostButtonClick(dial);
   // The greyed items, each of which would open a window or ask a question.
