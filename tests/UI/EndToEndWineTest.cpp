@@ -245,7 +245,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   // The Close button saves the recent numbers and ends the dialer: only the call since the
-  // log-out.
+  // log-out (a key past the list is not written).
   void Exit() {
     ASSERT_TRUE(Click(Item(IDC_CLOSE_APP)));
     ASSERT_TRUE(program_->WaitExit(kWait));
@@ -253,7 +253,8 @@ class EndToEnd : public ::testing::Test {
     const size_t entry = ini.find("Call0=");
     ASSERT_NE(entry, std::string::npos) << ini;
     EXPECT_NE(ini.substr(entry, ini.find('\n', entry) - entry).find(kEcho), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Call1=\r\n"), std::string::npos) << ini;
+    const size_t next = ini.find("Call1=");
+    EXPECT_TRUE(next == std::string::npos || ini.compare(next, 8, "Call1=\r\n") == 0) << ini;
   }
 
   // The countdown, then Login by itself; no wizard this time.
