@@ -142,14 +142,26 @@ bool AnswerBox(DWORD pid, int button, Box& seen) {
         return (box = w) != nullptr;
     return false;
   });
-  if (!box)
+  if (!box) {
+    seen.fault = "no message box came";
     return false;
+  }
   seen.caption = Text(box);
   seen.text = Text(FindControl(box, kMessageBoxText));
   HWND b = FindControl(box, button);
-  if (!b || !Click(b))
+  if (!b) {
+    seen.fault = "the box has no button " + std::to_string(button);
     return false;
-  return WaitGone(box);
+  }
+  if (!Click(b)) {
+    seen.fault = "the click on its button failed: " + InputFault();
+    return false;
+  }
+  if (!WaitGone(box)) {
+    seen.fault = "the box stayed after the click on its button";
+    return false;
+  }
+  return true;
 }
 
 HWND WaitDialog(DWORD pid, const char* title) {

@@ -64,6 +64,7 @@ const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::string& 
 struct Box {
   std::string caption;
   std::string text;
+  std::string fault;  // why it was not answered
 };
 // The program's next message box, read and answered with a real click on the button.
 bool AnswerBox(DWORD pid, int button, Box& seen);

@@ -111,6 +111,6 @@ bool BuddyFixture::ClickButton(HWND dialog, int id) {
 
 Box BuddyFixture::Answer(int button) {
   Box seen;
-  EXPECT_TRUE(AnswerBox(Pid(), button, seen)) << "no message box";
+  EXPECT_TRUE(AnswerBox(Pid(), button, seen)) << "\"" << seen.text << "\": " << seen.fault;
   return seen;
 }

@@ -230,7 +230,7 @@ class EndToEnd : public ::testing::Test {
   void LogOutAndSignInAgain() {
     ASSERT_TRUE(dialer_tour::ChooseFromMenu(dialer_, ID_LOGOUT));
     buddy_driver::Box box;
-    ASSERT_TRUE(buddy_driver::AnswerBox(dialer_.pid, IDYES, box));
+    ASSERT_TRUE(buddy_driver::AnswerBox(dialer_.pid, IDYES, box)) << box.fault;
     EXPECT_EQ(box.text, "Are you sure you want to log out from the application?");
     EXPECT_TRUE(WaitUntil([&] { return Text(Item(IDC_USERNAME)) == "Not Logged In"; }));
     EXPECT_TRUE(WaitUntil([&] { return buddy_driver::ReadTree(Item(IDC_BUDDY_TREE)).empty(); }));

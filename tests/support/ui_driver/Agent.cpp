@@ -76,4 +76,10 @@ int AgentSession::SetSpeakersVolume(DWORD value) {
   return Ask();
 }
 
+bool AgentSession::TakeDisplayEvents() {
+  if (!Box()) return false;
+  box_->job = kAgentDisplayEvents;
+  return Ask() >= 0;
+}
+
 }  // namespace ui_driver

@@ -21,6 +21,8 @@ class AgentSession {
   int MenuState(HMENU menu, UINT item, UINT byFlag);
   // The number of mixer controls set, or -1.
   int SetSpeakersVolume(DWORD value);
+  // Has the thread turn its display's pending events into input; false when it did not.
+  bool TakeDisplayEvents();
 
  private:
   // Posts the question in the mailbox and waits for its answer; its state, or -1.

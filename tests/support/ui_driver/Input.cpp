@@ -21,8 +21,11 @@ HWND Root(HWND w) { return GetAncestor(w, GA_ROOT); }
 
 thread_local std::string inputFault;
 
+// Said on standard error too, where a window suite's log keeps it even when its test does not
+// print InputFault().
 bool Fault(const std::string& what) {
   inputFault = what;
+  std::fprintf(stderr, "ui_driver: %s\n", what.c_str());
   return false;
 }
 
@@ -46,10 +49,8 @@ bool ScreenSize(SIZE& size) {
                    static_cast<unsigned long long>(GetTickCount64() - start));
     return true;
   }
-  Fault("the screen had no size (" + std::to_string(size.cx) + "x" + std::to_string(size.cy) +
-        ") for " + std::to_string(kWait / 1000) + " s");
-  std::fprintf(stderr, "ui_driver: %s\n", inputFault.c_str());
-  return false;
+  return Fault("the screen had no size (" + std::to_string(size.cx) + "x" +
+               std::to_string(size.cy) + ") for " + std::to_string(kWait / 1000) + " s");
 }
 
 // The event carries its own position, so a late cursor move cannot send it elsewhere.
@@ -102,6 +103,16 @@ bool MoveCursor(HWND window, POINT client) {
     POINT now{};
     return SetCursorPos(p.x, p.y) && GetCursorPos(&now) && now.x == p.x && now.y == p.y;
   });
+}
+
+// A program may still owe mouse moves to where the cursor was: the display tells a thread of
+// a window appearing or going under the cursor with the position of that moment, and Wine
+// turns that into a move only when the thread next reads its display, which a busy thread
+// puts off. Taken between a press and its release, such a move outside the pressed button
+// unpushes it and the click is lost. So before a press the thread reads its display: the
+// moves it owed come before the press.
+bool TakeOwedMoves(AgentSession& agent) {
+  return agent.TakeDisplayEvents() || Fault("the program did not read its display's events");
 }
 
 // Waits until done() holds or the input the program took last has been handled: a message
@@ -177,6 +188,7 @@ bool MouseButton(HWND window, POINT client, bool down, bool right = false) {
   if (!lock.Held()) return false;
   AgentSession agent(window);
   if (!agent.Box() || !MouseMove(window, client)) return false;
+  if (down && !TakeOwedMoves(agent)) return false;
   volatile LONG AgentMailbox::*counter = down ? &AgentMailbox::buttonDowns : &AgentMailbox::buttonUps;
   const LONG before = agent.Box()->*counter;
   const DWORD flags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
@@ -200,6 +212,7 @@ bool DoubleClick(HWND window, POINT client) {
   AgentSession agent(window);
   if (!agent.Box()) return Fault("no agent in the program");
   if (!MouseMove(window, client)) return Fault("the window was not under the cursor");
+  if (!TakeOwedMoves(agent)) return false;
   AgentMailbox* box = agent.Box();
   const LONG downs = box->buttonDowns;
   const LONG ups = box->buttonUps;
@@ -295,9 +308,12 @@ void NoteSecondPress(const std::string& why) {
 Pressed PressAndRelease(HWND window, POINT client, AgentSession& agent) {
   AgentMailbox* box = agent.Box();
   if (!MouseMove(window, client)) {
-    Fault(Describe(window) + " was not under the cursor");
+    const POINT at = ToScreen(window, client);
+    Fault(Describe(window) + " was not under the cursor at " + Point(at.x, at.y) + ": " +
+          Describe(WindowFromPoint(at)) + " was");
     return Pressed::kFault;
   }
+  if (!TakeOwedMoves(agent)) return Pressed::kFault;
   const LONG downs = box->buttonDowns;
   const LONG ups = box->buttonUps;
   const bool button = ClassName(window) == "Button" && IsWindowEnabled(window);

@@ -9,7 +9,7 @@
 
 namespace ui_driver {
 
-enum AgentJob : UINT { kAgentMenuState = 0, kAgentSpeakersVolume = 1 };
+enum AgentJob : UINT { kAgentMenuState = 0, kAgentSpeakersVolume = 1, kAgentDisplayEvents = 2 };
 
 struct AgentMailbox {
   volatile LONG asked;     // the question's number, raised by the driver

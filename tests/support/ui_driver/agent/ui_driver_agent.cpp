@@ -138,10 +138,27 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiDriverAgentHook(int code, WP
       // Counted first: whoever sees an input counted sees its retrieval counted too.
       InterlockedIncrement(&box->retrievals);
       if (msg->message == ask) {
-        box->state = box->job == ui_driver::kAgentSpeakersVolume
-                         ? SetSpeakersVolume(box->speakers)
-                         : GetMenuState(reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(box->menu)),
-                                        box->item, box->flags);
+        switch (box->job) {
+          case ui_driver::kAgentSpeakersVolume:
+            box->state = SetSpeakersVolume(box->speakers);
+            break;
+          case ui_driver::kAgentDisplayEvents: {
+            // A round trip to the display first: it has then done what the thread asked of it
+            // (a window hidden or gone) and sent the news that came of it (the pointer
+            // crossing into the window below, with its position then). Wine asks the display
+            // for the cursor only when it has not moved for 100 ms. Then asking for the
+            // queue's state makes Wine turn that news into input now.
+            Sleep(120);
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            GetQueueStatus(QS_ALLINPUT);
+            box->state = 0;
+            break;
+          }
+          default:
+            box->state = GetMenuState(reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(box->menu)),
+                                      box->item, box->flags);
+        }
         InterlockedExchange(&box->answered, box->asked);
         msg->message = WM_NULL;
       } else {
