@@ -24,9 +24,10 @@ endfunction()
 
 # quillora_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [DESKTOP])
 # One test program; natively each case is its own ctest entry, under Wine the program is one entry.
-# DESKTOP: it drives windows with real input in the build folder's common prefix and display,
-# so it runs alone among such tests (the mouse, keyboard focus and foreground window are
-# shared by every program there). Suites with a prefix of their own need no lock.
+# DESKTOP: it drives windows with real input, so it gets a run folder, prefix and display of its
+# own (<name>.run): the mouse, keyboard focus and foreground window are shared by every
+# program on a desktop, and any test program of the common prefix that shows a window takes
+# the foreground from it.
 function(quillora_add_gtest name)
   cmake_parse_arguments(T "DESKTOP" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -36,13 +37,19 @@ function(quillora_add_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main GTest::gtest)
   if(QUILLORA_WINDOWS)
+    set(_dir ${CMAKE_BINARY_DIR})
+    if(T_DESKTOP)
+      set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.run)
+      file(MAKE_DIRECTORY ${_dir})
+    endif()
     add_test(NAME ${name} COMMAND ${QUILLORA_WINE_RUN} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QUILLORA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+      ENVIRONMENT "QUILLORA_BUILD_DIR=${_dir};${T_ENV}")
     if(T_DESKTOP)
-      # Long, and one at a time: started first, before a clean build folder has timings.
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK quillora_desktop COST 100)
+      # Long: started first, before a clean build folder has timings.
+      set_tests_properties(${name} PROPERTIES COST 100)
+      quillora_end_run_folder(${name} ${_dir})
     endif()
   else()
     include(GoogleTest)

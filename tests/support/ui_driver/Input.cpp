@@ -29,6 +29,17 @@ bool Fault(const std::string& what) {
   return false;
 }
 
+std::string Point(LONG x, LONG y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+std::string Describe(HWND w) {
+  if (!w) return "no window";
+  if (!IsWindow(w)) return "a window now gone";
+  return ClassName(w) + " \"" + TryText(w).value_or("?") + "\" (id " +
+         std::to_string(GetDlgCtrlID(w)) + ")";
+}
+
 POINT ToScreen(HWND window, POINT client) {
   ClientToScreen(window, &client);
   return client;
@@ -144,10 +155,12 @@ bool BringToFront(HWND top) {
   if (!lock.Held()) return false;
   SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return WaitUntil([&] {
-    if (GetForegroundWindow() == top) return true;
-    SetForegroundWindow(top);
-    return false;
-  });
+           if (GetForegroundWindow() == top) return true;
+           SetForegroundWindow(top);
+           return false;
+         }) ||
+         Fault(Describe(top) + " did not come to the front: the foreground window is " +
+               Describe(GetForegroundWindow()));
 }
 
 bool Focus(HWND control) {
@@ -160,13 +173,16 @@ bool Focus(HWND control) {
   const DWORD target = GetWindowThreadProcessId(control, nullptr);
   const DWORD self = GetCurrentThreadId();
   return WaitUntil([&] {
-    if (FocusedWindow(control) == control && GetForegroundWindow() == top) return true;
-    if (GetForegroundWindow() != top) SetForegroundWindow(top);
-    AttachThreadInput(self, target, TRUE);
-    SetFocus(control);
-    AttachThreadInput(self, target, FALSE);
-    return false;
-  });
+           if (FocusedWindow(control) == control && GetForegroundWindow() == top) return true;
+           if (GetForegroundWindow() != top) SetForegroundWindow(top);
+           AttachThreadInput(self, target, TRUE);
+           SetFocus(control);
+           AttachThreadInput(self, target, FALSE);
+           return false;
+         }) ||
+         Fault(Describe(control) + " did not take the focus: it is on " +
+               Describe(FocusedWindow(control)) + ", the foreground window is " +
+               Describe(GetForegroundWindow()));
 }
 
 POINT Centre(HWND window) {
@@ -267,17 +283,6 @@ bool PostClick(HWND window, POINT client) {
 bool PostButtonClick(HWND button) { return PostMessageA(button, BM_CLICK, 0, 0) != FALSE; }
 
 namespace {
-
-std::string Point(LONG x, LONG y) {
-  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
-std::string Describe(HWND w) {
-  if (!w) return "no window";
-  if (!IsWindow(w)) return "a window now gone";
-  return ClassName(w) + " \"" + TryText(w).value_or("?") + "\" (id " +
-         std::to_string(GetDlgCtrlID(w)) + ")";
-}
 
 }  // namespace
 
@@ -410,7 +415,7 @@ bool Type(HWND control, const std::string& text) {
   inputFault.clear();
   DesktopLock lock;
   if (!lock.Held()) return Fault("the desktop lock was not free");
-  if (control && !Focus(control)) return Fault(Describe(control) + " did not take the focus");
+  if (control && !Focus(control)) return false;
   AgentSession agent(control ? control : GetForegroundWindow());
   AgentMailbox* box = agent.Box();
   if (!box) return Fault("no agent in the program");
@@ -451,29 +456,36 @@ bool Type(HWND control, const std::string& text) {
 }
 
 bool PressKey(HWND control, WORD vk) {
+  inputFault.clear();
   DesktopLock lock;
-  if (!lock.Held()) return false;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
   if (control && !Focus(control)) return false;
   HWND target = control ? control : GetForegroundWindow();
   AgentSession agent(target);
-  if (!agent.Box()) return false;
+  if (!agent.Box()) return Fault("no agent in the program");
   const LONG before = agent.Box()->keyUps;
+  if (!SendKey(vk, false) || !SendKey(vk, true)) return Fault("the key could not be sent");
   // A key that closes the window (Esc) leaves its key-up untaken: its going counts as taken.
-  return SendKey(vk, false) && SendKey(vk, true) &&
-         WaitUntil([&] { return agent.Box()->keyUps - before >= 1 || !IsWindow(target); });
+  return WaitUntil([&] { return agent.Box()->keyUps - before >= 1 || !IsWindow(target); }) ||
+         Fault("the program did not take the key-up of key " + std::to_string(vk) +
+               " (the foreground window is " + Describe(GetForegroundWindow()) + ")");
 }
 
 bool PressAltKey(HWND top, WORD vk) {
+  inputFault.clear();
   DesktopLock lock;
-  if (!lock.Held()) return false;
+  if (!lock.Held()) return Fault("the desktop lock was not free");
   if (!BringToFront(top)) return false;
   AgentSession agent(top);
-  if (!agent.Box()) return false;
+  if (!agent.Box()) return Fault("no agent in the program");
   const LONG before = agent.Box()->keyUps;
   bool sent = SendKey(VK_MENU, false) && SendKey(vk, false) && SendKey(vk, true);
   sent = SendKey(VK_MENU, true) && sent;  // Alt is let go whatever happened
+  if (!sent) return Fault("the keys could not be sent");
   // A key that closes the window leaves its key-ups untaken: its going counts as taken.
-  return sent && WaitUntil([&] { return agent.Box()->keyUps - before >= 2 || !IsWindow(top); });
+  return WaitUntil([&] { return agent.Box()->keyUps - before >= 2 || !IsWindow(top); }) ||
+         Fault("the program did not take the key-ups of Alt and key " + std::to_string(vk) +
+               " (the foreground window is " + Describe(GetForegroundWindow()) + ")");
 }
 
 bool PostChars(HWND control, const std::string& text) {
