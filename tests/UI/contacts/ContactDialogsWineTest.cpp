@@ -54,7 +54,9 @@ TEST_F(ContactDialogsTest, AddingAContactWithEachServiceResult) {
   ASSERT_TRUE(TypeInto(dialog, kHomeNumber, "  "));
   ASSERT_TRUE(ClickButton(dialog, IDOK));
   EXPECT_EQ(Answer().text, "Please enter a valid Home Phone Number.");
-  EXPECT_EQ(FocusedWindow(dialog), FindControl(dialog, kHomeNumber));
+  // The dialog moves the focus once its message box has returned, after the box is gone.
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(dialog) == FindControl(dialog, kHomeNumber); }))
+      << "the focus is on " << ClassName(FocusedWindow(dialog));
 
   // 30 typed, 25 kept; the service knows no such account: the dialog stays for a better one.
   ASSERT_TRUE(TypeInto(dialog, kContactAccount, "100312345678901234567890123456"));
